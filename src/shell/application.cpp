@@ -16,6 +16,7 @@
 #include "theme.h"
 #include "utils.h"
 #include "vpnclient.h"
+#include "vpncore.h"
 #include "wireguard.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QQuickWindow>
 #include <QSslSocket>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QtQml>
@@ -59,7 +61,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     connect(m_dockHandler, &DockHandler::clicked, this, &Application::onTriggeredClicked);
 
     m_systemTray = new SystemTray(this);
-    updateSystemTrayMenuItem(ConnectionState::Id::Disconnected);
+    onConnectionStateChanged(ConnectionState::Id::Disconnected);
     connect(m_systemTray, &SystemTray::connectDisconnectActionClicked, this,
             &Application::onConnectDisconnectActionClicked);
     connect(m_systemTray, &SystemTray::exitActionClicked, this, &Application::onExitActionClicked);
@@ -72,8 +74,14 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     m_recentServersModel = new ServerListModel(ServerListModel::RecentServers, this);
 
     m_networkApi = new NetworkApi(this);
+    m_vpnCore = new VpnCore(this);
+    m_vpnCore->setAutoConnectionToLastLocation(settings->connectToLastLocation());
+    m_vpnCore->setAutoReconnectionOnError(settings->autoReconnectionOnError());
+    connect(m_vpnCore, &VpnCore::killSwitchEventActivated, this, &Application::onKillSwitchEventActivated);
+    connect(m_vpnCore, &VpnCore::connectionStateChanged, this, &Application::onConnectionStateChanged);
     connect(m_networkApi, &NetworkApi::requestServerListFinished, this,
             &Application::onRequestServerListFinished);
+    m_vpnCore->setNetworkApi(m_networkApi);
 
     // The recommended list: the fastest server of each of the fastest countries.
     m_multiPing = new MultiPing(this);
@@ -83,6 +91,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     QQmlContext *context = m_engine->rootContext();
     context->setContextProperty(QStringLiteral("themeSettings"), settings);
     context->setContextProperty(QStringLiteral("uiStyle"), m_theme);
+    context->setContextProperty(QStringLiteral("vpnCore"), m_vpnCore);
     context->setContextProperty(QStringLiteral("settings"), settings);
     context->setContextProperty(QStringLiteral("logger"), Logger::instance());
     context->setContextProperty(QStringLiteral("qmlApp"), this);
@@ -119,6 +128,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     if (!m_serviceRunning) {
         m_serviceController->forceQuit();
         m_serviceError = true;
+        m_vpnCore->setAutoConnectionToLastLocation(false);
         onInitialConnectionStatusChanged();
     }
 
@@ -287,6 +297,33 @@ void Application::onTriggeredClicked()
     invokeMethodInQml(QStringLiteral("raiseMainWindow"));
 }
 
+void Application::onKillSwitchEventActivated()
+{
+    invokeMethodInQml(QStringLiteral("raiseMainWindow"));
+}
+
+void Application::onConnectionStateChanged(ConnectionState::Id state)
+{
+    updateSystemTrayMenuItem(state);
+    if (state == m_lastConnectionState)
+        return;
+    const ConnectionState::Id previous = m_lastConnectionState;
+    m_lastConnectionState = state;
+
+    QString location;
+    if (state == ConnectionState::Id::Connected) {
+        const Server server = m_vpnCore->vpnServer();
+        if (server.isValid()) {
+            location = server.countryAndCity();
+            m_recentServersModel->appendRecentServer(server);
+        }
+    }
+    const QString text = SystemTray::stateMessage(state, location);
+    m_systemTray->setToolTip(text);
+    if (Settings::instance()->showNotifications() && previous != ConnectionState::Id::Unknown)
+        m_systemTray->showMessage(QString(), text);
+}
+
 void Application::onConnectDisconnectActionClicked()
 {
     invokeMethodInQml(QStringLiteral("triggerVpnState"));
@@ -363,6 +400,7 @@ void Application::onInitialConnectionStatusChanged()
     if (initialConnectionStatusHandled)
         return;
     initialConnectionStatusHandled = true;
+    m_vpnCore->startupInitialization();
     m_networkApi->doRequests();
     if (m_serviceError && !themeEditorMode())
         invokeMethodInQml(QStringLiteral("setCriticalServiceError"));
@@ -371,6 +409,20 @@ void Application::onInitialConnectionStatusChanged()
 void Application::atQuit()
 {
     m_networkApi->disableNewRequests();
+    if (m_vpnCore->vpnGoingToConnectOrConnected()) {
+        info(QStringLiteral("Waiting for a disconnection.."));
+        if (QWindow *window = mainWindow())
+            window->hide();
+        m_vpnCore->disconnectFromVpn();
+        // The disconnection's reports still have to arrive: pump the events
+        // by hand, without the user's input, for at most about 5 seconds.
+        for (int round = 0; round < 50 && !m_vpnCore->vpnDisconnected(); ++round) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (m_vpnCore->vpnDisconnected())
+                break;
+            QThread::msleep(100);
+        }
+    }
     invokeMethodInQml(QStringLiteral("saveUnsavedData"));
     m_serviceController->sendInitCommand();
     // The event loop has ended: write the command out now, or it never leaves.
