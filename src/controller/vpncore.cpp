@@ -59,6 +59,8 @@ VpnCore::VpnCore(QObject *parent)
     m_connectionTimer->setSingleShot(true);
     QObject::connect(m_connectionTimer, &QTimer::timeout, this, [this]() { beginConnection(true); });
 
+    // "vpn" and the "user" of a quick drop must reach the resolver in that order.
+    m_dnsProcess->setSequential(true);
     QObject::connect(m_dnsProcess, &ServiceProcess::finished, this, &VpnCore::onDnsProcessFinished);
     QObject::connect(m_killSwitch, &KillSwitch::killSwitchFinished, this, &VpnCore::onKillSwitchFinished);
 

@@ -162,6 +162,7 @@ void TestVpnCore::init()
     Status().reset();
 
     m_service = new FakeService;
+    m_service->finishEveryStart = true;
     m_controller = new ServiceController(true, nullptr, m_service->port(), 100);
     QTRY_VERIFY(m_controller->isConnected());
 
