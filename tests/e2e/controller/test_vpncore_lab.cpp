@@ -166,6 +166,7 @@ private slots:
     void bestInCountryPicksTheFastest();
     void switchingServersWhileConnected();
     void wrongPasswordIsNotRetried();
+    void unreachableServerLeavesNothingSwitched();
     void killedClientIsRepairedAtNextStart();
 
 private:
@@ -361,6 +362,24 @@ void TestVpnCoreLab::wrongPasswordIsNotRetried()
     for (const QList<QVariant> &state : qAsConst(states))
         QVERIFY(state.first().value<ConnectionState::Id>() != ConnectionState::Id::Connected);
     QVERIFY(resolverConfiguration() == m_userResolver);
+}
+
+void TestVpnCoreLab::unreachableServerLeavesNothingSwitched()
+{
+    useAccount(Settings::instance(), Settings::Tcp, true);
+    m_core->setPortCheckerTimeout(3);
+    m_core->setVpnServerIp(QStringLiteral("10.200.9.9"), QStringLiteral("Nowhere"));
+    m_core->connectToVpn();
+    QCOMPARE(m_core->connectionState(), ConnectionState::Id::Preparing);
+    QTRY_COMPARE_WITH_TIMEOUT(m_core->connectionState(), ConnectionState::Id::Disconnected, 10000);
+    QCOMPARE(m_core->vpnConnectionErrorText(), QStringLiteral("There are no ports for this connection"));
+    QVERIFY(!killSwitchTable());
+    QCOMPARE(resolverConfiguration(), m_userResolver);
+
+    // The next attempt works as if nothing had happened.
+    m_core->setPortCheckerTimeout(20);
+    connectAndWait(nlServer, QStringLiteral("NL, Amsterdam"));
+    QVERIFY(m_core->vpnConnectionErrorText().isEmpty());
 }
 
 void TestVpnCoreLab::killedClientIsRepairedAtNextStart()
