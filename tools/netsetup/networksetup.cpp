@@ -1,6 +1,7 @@
 #include "networksetup.h"
 
 #include "resolvconf.h"
+#include "resolvermanager.h"
 #include "toolargument.h"
 
 #include <QFileInfo>
@@ -11,8 +12,6 @@ namespace {
 constexpr int exitUsage = 1;
 constexpr int exitFailure = 2;
 constexpr int exitInvalidParameters = 4;
-
-const QStringList localStubAddresses = {QStringLiteral("127.0.0.53"), QStringLiteral("127.0.0.54")};
 } // namespace
 
 NetworkSetup::NetworkSetup(const NetworkServices &services, const QString &resolvConfPath,
@@ -90,13 +89,19 @@ int NetworkSetup::getDnsServers(const QString &serviceName, QByteArray *output, 
         return exitFailure;
     }
     QStringList servers = ResolvConf::nameservers(text);
-    const bool onlyLocalStub = !servers.isEmpty()
-        && std::all_of(servers.cbegin(), servers.cend(),
-                       [](const QString &server) { return localStubAddresses.contains(server); });
-    QByteArray resolvedText;
-    if (onlyLocalStub && QFileInfo::exists(m_resolvedConfPath)
-        && ResolvConf::read(m_resolvedConfPath, &resolvedText, &error))
-        servers = ResolvConf::nameservers(resolvedText);
+    if (ResolverManager::isStubConfiguration(text)) {
+        QList<QHostAddress> linkServers;
+        if (resolvedServers(serviceName, &linkServers)) {
+            servers.clear();
+            for (const QHostAddress &server : qAsConst(linkServers))
+                servers << server.toString();
+        } else {
+            QByteArray resolvedText;
+            if (QFileInfo::exists(m_resolvedConfPath)
+                && ResolvConf::read(m_resolvedConfPath, &resolvedText, &error))
+                servers = ResolvConf::nameservers(resolvedText);
+        }
+    }
     if (servers.isEmpty()) {
         *output += "There aren't any DNS Servers set on " + serviceName.toUtf8() + ".\n";
         return 0;
@@ -104,6 +109,22 @@ int NetworkSetup::getDnsServers(const QString &serviceName, QByteArray *output, 
     for (const QString &server : qAsConst(servers))
         *output += server.toUtf8() + '\n';
     return 0;
+}
+
+bool NetworkSetup::resolvedServers(const QString &serviceName, QList<QHostAddress> *servers) const
+{
+    const NetworkServices::Service *service = m_services.find(serviceName);
+    if (!service || !m_resolved.isRunning())
+        return false;
+    Resolved::Link link;
+    QString error;
+    if (!m_resolved.link(service->index, &link, &error))
+        return false;
+    if (!link.servers.isEmpty()) {
+        *servers = link.servers;
+        return true;
+    }
+    return m_resolved.globalServers(servers, &error);
 }
 
 int NetworkSetup::setDnsServers(const QString &serviceName, const QStringList &servers,
