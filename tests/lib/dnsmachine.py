@@ -104,11 +104,28 @@ def fetch_resolvconf(cache):
 
 HOLDER = r"""
 set -e
-mkdir -p "$1/upper" "$1/work"
+folder=$1 namespace=$2 private_log=$3
+mkdir -p "$folder/upper" "$folder/work" "$folder/run"
 mount --make-rprivate /
-mount -t overlay overlay -o "lowerdir=/etc,upperdir=$1/upper,workdir=$1/work" /etc
+mount -t overlay overlay -o "lowerdir=/etc,upperdir=$folder/upper,workdir=$folder/work" /etc
+# The files "ip netns exec" put over /etc, but the resolver configuration.
+for file in /etc/netns/"$namespace"/*; do
+    name=${file##*/}
+    [ -e "$file" ] && [ "$name" != resolv.conf ] && [ -e "/etc/$name" ] && mount --bind "$file" "/etc/$name"
+done
+# The machine's /run, but fresh folders for the bus and the resolvers.
+mount --rbind /run "$folder/run"
 mount -t tmpfs tmpfs /run
+for entry in "$folder"/run/*; do
+    name=${entry##*/}
+    case $name in dbus|systemd|resolvconf) continue ;; esac
+    if [ -L "$entry" ]; then cp -P "$entry" "/run/$name"; continue; fi
+    if [ -d "$entry" ]; then mkdir -p "/run/$name"; elif [ ! -e "/run/$name" ]; then touch "/run/$name"; fi
+    mount --rbind "$entry" "/run/$name"
+done
 mkdir -p /run/dbus /run/systemd/resolve /run/resolvconf
+# The tools' log and data folder, when they run with their real paths.
+[ "$private_log" = yes ] && mount -t tmpfs tmpfs /var/log
 echo ready
 exec cat >/dev/null
 """
@@ -130,13 +147,15 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 
 
 class DnsMachine:
-    """The client namespace `name` (made by Namespaces) with its own mounts."""
+    """The network namespace `name` with mounts of its own. With private_log
+    /var/log is a fresh tmpfs too (for tools that run with their real paths)."""
 
-    def __init__(self, name):
+    def __init__(self, name, private_log=False):
         self.name = name
         self.folder = tempfile.mkdtemp(prefix="dnsmachine-")
         self.holder = subprocess.Popen(
-            ["ip", "netns", "exec", name, "unshare", "-m", "sh", "-c", HOLDER, "holder", self.folder],
+            ["ip", "netns", "exec", name, "unshare", "-m", "sh", "-c", HOLDER, "holder", self.folder, name,
+             "yes" if private_log else "no"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         if self.holder.stdout.readline().strip() != "ready":
             raise RuntimeError("the machine's mount namespace could not be made")
