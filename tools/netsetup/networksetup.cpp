@@ -116,14 +116,39 @@ bool NetworkSetup::resolvedServers(const QString &serviceName, QList<QHostAddres
     const NetworkServices::Service *service = m_services.find(serviceName);
     if (!service || !m_resolved.isRunning())
         return false;
-    Resolved::Link link;
-    QString error;
-    if (!m_resolved.link(service->index, &link, &error))
-        return false;
-    if (!link.servers.isEmpty()) {
-        *servers = link.servers;
+    // Links with the routing domain "~." take every name that no link claims
+    // more narrowly: while one does (a VPN's tunnel, say), the queries of
+    // every link go to its servers.
+    QList<QHostAddress> everyName;
+    Resolved::Link own;
+    const Resolved::Domain everyDomain {QStringLiteral("."), true};
+    const QVector<NetworkServices::Service> all = m_services.services();
+    for (const NetworkServices::Service &candidate : all) {
+        Resolved::Link link;
+        QString error;
+        if (!m_resolved.link(candidate.index, &link, &error)) {
+            if (candidate.index == service->index)
+                return false;
+            continue;
+        }
+        if (candidate.index == service->index)
+            own = link;
+        if (link.domains.contains(everyDomain)) {
+            for (const QHostAddress &server : qAsConst(link.servers)) {
+                if (!everyName.contains(server))
+                    everyName << server;
+            }
+        }
+    }
+    if (!everyName.isEmpty()) {
+        *servers = everyName;
         return true;
     }
+    if (!own.servers.isEmpty()) {
+        *servers = own.servers;
+        return true;
+    }
+    QString error;
     return m_resolved.globalServers(servers, &error);
 }
 

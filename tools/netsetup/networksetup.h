@@ -16,9 +16,10 @@
 // The DNS servers of a service are those the user's queries go to. With a
 // plain resolver configuration that is the configuration's servers, for
 // every service alike. When the configuration only points at the local
-// systemd-resolved stub, they are the servers systemd-resolved holds for the
-// service's link (or, when the link has none, its global ones); when
-// systemd-resolved does not answer, the servers of the configuration it
+// systemd-resolved stub, they are the servers of the links that claim every
+// name (routing domain "~."), when any does; otherwise those systemd-resolved
+// holds for the service's link (or, when the link has none, its global ones);
+// when systemd-resolved does not answer, the servers of the configuration it
 // last wrote.
 class NetworkSetup
 {

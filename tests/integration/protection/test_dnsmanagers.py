@@ -132,14 +132,18 @@ def test_resolved(cache):
         uplink_seen = len(case.uplink.names())
         case.queries_go_to("vpn: every query goes into the tunnel", case.vpn, case.uplink, VPN_ANSWER, rounds=5)
         results.check("vpn: the uplink's server receives nothing at all", len(case.uplink.names()) == uplink_seen)
-        results.check("netsetup shows the VPN's server on the tunnel (the start-up check sees it)",
+        results.check("netsetup shows the VPN's server on the tunnel",
                       case.netsetup("-getdnsservers", "tun0") == ["172.16.0.1"])
+        results.check("netsetup shows the VPN's server in effect for the uplink (the start-up check sees it)",
+                      case.netsetup("-getdnsservers", "eth0") == ["172.16.0.1"])
 
         result = case.dns("user", "eth0@192.0.2.53,")
         results.check(f"user restores ({result.stderr.strip()})", result.returncode == 0)
         results.check("user: the uplink's settings are back exactly", uplink_settings() == before)
         results.check("user: the tunnel link is released", tunnel_settings() == tunnel_before)
         results.check("user: the data file is gone", not os.path.exists(case.data_file))
+        results.check("user: netsetup reports the uplink's server again",
+                      case.netsetup("-getdnsservers", "eth0") == ["192.0.2.53"])
         case.queries_go_to("user: queries go to the uplink's server again", case.uplink, case.vpn, UPLINK_ANSWER)
 
         # The client dies while connected; "reset" at its next start.
