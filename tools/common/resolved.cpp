@@ -98,6 +98,9 @@ void registerTypes()
 
 QString errorText(const QDBusMessage &reply)
 {
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return QStringLiteral("systemd-resolved did not answer within %1 ms").arg(Resolved::callTimeoutMs);
     return QStringLiteral("systemd-resolved: %1 (%2)").arg(reply.errorMessage(), reply.errorName());
 }
 

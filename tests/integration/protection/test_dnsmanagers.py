@@ -16,6 +16,7 @@ Exits 77 (skipped) without root or when a manager's package cannot be had.
 """
 import os
 import shutil
+import signal
 import sys
 import tempfile
 
@@ -167,6 +168,23 @@ def test_resolved(cache):
         results.check("a server outside the tunnel is refused with a clear error",
                       result.returncode != 0 and "no tunnel link" in result.stderr
                       and uplink_settings() == before and not os.path.exists(case.data_file))
+
+        # Resolved hangs: its name is on the bus but no call is answered. The
+        # switch gives up with a clear error and changes nothing; once it
+        # answers again everything works as before.
+        resolved_pid = machine.procs["resolved"].pid
+        os.kill(resolved_pid, signal.SIGSTOP)
+        try:
+            result = case.dns("vpn", "eth0@172.16.0.1,")
+            results.check(f"vpn with resolved hanging: a clear error, nothing recorded ({result.stderr.strip()})",
+                          result.returncode != 0 and "systemd-resolved" in result.stderr
+                          and not os.path.exists(case.data_file))
+        finally:
+            os.kill(resolved_pid, signal.SIGCONT)
+        results.check("the uplink is untouched by the failed switch", uplink_settings() == before)
+        results.check("vpn once resolved answers again", case.dns("vpn", "eth0@172.16.0.1,").returncode == 0)
+        results.check("user after that", case.dns("user", "eth0@192.0.2.53,").returncode == 0
+                      and uplink_settings() == before)
 
         # Resolved ends while connected: "reset" still succeeds, and a
         # restarted resolved starts from its owners' settings.
