@@ -67,7 +67,13 @@ def fetch_resolved(cache):
     version = candidate("systemd-resolved")
     resolved = fetch(cache, "systemd-resolved", version)
     shared = fetch(cache, "libsystemd-shared", version)
-    return resolved, os.path.join(shared, "usr/lib/x86_64-linux-gnu/systemd")
+    library = os.path.join(shared, "usr/lib/x86_64-linux-gnu/systemd")
+    # Its other libraries come from the machine (systemd's own dependencies).
+    check = subprocess.run([os.path.join(resolved, "lib/systemd/systemd-resolved"), "--version"],
+                           env={**os.environ, "LD_LIBRARY_PATH": library}, capture_output=True, text=True)
+    if check.returncode != 0:
+        raise Unavailable(f"the unpacked systemd-resolved does not run here: {check.stderr.strip()[-300:]}")
+    return resolved, library
 
 
 def fetch_openresolv(cache):
