@@ -16,6 +16,8 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this]() {
             while (QWebSocket *socket = m_server.nextPendingConnection()) {
+                // The server does not own what it hands out; its sockets go with it.
+                socket->setParent(&m_server);
                 ++connections;
                 clients.append(socket);
                 QObject::connect(socket, &QWebSocket::textMessageReceived, &m_server,

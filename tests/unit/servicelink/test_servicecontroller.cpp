@@ -88,8 +88,13 @@ void TestServiceController::initialStatusOnceWithoutService()
     LogCapture log;
     ServiceController controller(true, nullptr, unusedPort(), interval);
     QSignalSpy status(&controller, &ServiceController::initialConnectionStatusChanged);
-    QVERIFY(status.wait(interval / 2));
-    QVERIFY(log.contains(QStringLiteral("ServiceController: Socket error: '")));
+    // The refused connection signals it, not the start-up timer: the error is
+    // logged by the time the status comes, however slowly the machine runs.
+    bool errorFirst = false;
+    connect(&controller, &ServiceController::initialConnectionStatusChanged, this,
+            [&]() { errorFirst = log.contains(QStringLiteral("ServiceController: Socket error: '")); });
+    QVERIFY(status.wait());
+    QVERIFY(errorFirst);
     // Reopening fails again and again; the status stays signalled once.
     QTRY_VERIFY(log.contains(QStringLiteral("ServiceController: Reopen connection")));
     QVERIFY(!status.wait(2 * interval));
@@ -143,7 +148,8 @@ void TestServiceController::startCommandLoggedWithFileNames()
     const QString command = QStringLiteral(
         "start: \"/opt/vpn/openvpn/bin/openvpn\" \"--config\" \"/home/u/.local/share/vpn/config/a.ovpn\"");
     controller.sendCommand(command);
-    QTRY_COMPARE(service.frames.last(), command);
+    // The list is compared whole: the service may not even have the first command yet.
+    QTRY_COMPARE(service.frames, (QStringList {init, command}));
     QVERIFY(log.contains(QStringLiteral("ServiceController: Send data: [start: openvpn --config a.ovpn]")));
     QVERIFY(!log.contains(QStringLiteral("/opt/vpn")));
 }
