@@ -173,7 +173,13 @@ def main():
             os.remove(marker)
 
         log = f"{work}/service.log"
+        # The DNS tool's data file too: files are not isolated by network
+        # namespaces, and the machine's own file may be in use by another run.
+        data_dir = f"/var/log/{os.environ.get('VPN_TITLE', 'Veltrano VPN')}"
+        os.makedirs(data_dir, exist_ok=True)
+        os.makedirs(f"{work}/dns-data")
         script = (f"mount --bind {work}/passwd /etc/passwd && mount --bind {work}/group /etc/group && "
+                  f"mount --bind {work}/dns-data '{data_dir}' && "
                   f'exec "$0" "$@"')
         service = ns.popen(cli, "unshare", "--mount", "--propagation", "private", "sh", "-c", script,
                            f"{service_dir}/vpn-service", "--port", str(PORT), "--log", log,

@@ -20,6 +20,10 @@ PORT = 61976
 TABLE = "61976"
 RULE_PRIORITIES = ("31976:", "31977:")
 NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+# The DNS tool's data file of this test: files are not isolated by network
+# namespaces, so the machine's own file would be shared with any other run of
+# the tool on this machine (another test, the lab) at the same time.
+DNS_DATA = None
 
 
 def genkey():
@@ -39,7 +43,8 @@ class Control:
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         threading.Thread(target=self._read, daemon=True).start()
         assert self.expect("LISTENING", 10)
-        self.engine = ns.popen(cli, "env", *(env or []), ENGINE, "--add", config_path, "--port", str(PORT),
+        env = ([f"VPN_DNS_DATA_FILE={DNS_DATA}"] if DNS_DATA else []) + (env or [])
+        self.engine = ns.popen(cli, "env", *env, ENGINE, "--add", config_path, "--port", str(PORT),
                                "--uid", str(served_uid), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.engine_output = []
         threading.Thread(target=lambda: self.engine_output.extend(self.engine.stdout), daemon=True).start()
@@ -100,6 +105,8 @@ def main():
     ns = Namespaces("twg")
     workdir = f"/tmp/wg-engine-test-{os.getpid()}"
     os.makedirs(workdir, exist_ok=True)
+    global DNS_DATA
+    DNS_DATA = f"{workdir}/dns.dat"
     try:
         srv = ns.add("s")
         cli = ns.add("c", resolv="nameserver 192.0.2.53\n")
