@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -128,8 +129,18 @@ QVector<DnsManager::Service> DnsManager::servicesFromListing(const QString &outp
                 portLine.chop(1);
             const int device = portLine.lastIndexOf(devicePrefix);
             const QString deviceName = device < 0 ? QString() : portLine.mid(device + devicePrefix.size());
-            if (!deviceName.isEmpty())
+            if (isDnsToolDeviceName(deviceName) && services.size() == maxServices) {
+                qWarning().noquote() << QStringLiteral(
+                                            "DnsManager: More than %1 network services, the rest left out")
+                                            .arg(maxServices);
+                break;
+            }
+            if (isDnsToolDeviceName(deviceName))
                 services.append({deviceName, serviceName});
+            else if (!deviceName.isEmpty())
+                qWarning().noquote()
+                    << QStringLiteral("DnsManager: Device '%1' left out: the DNS tool takes no such name")
+                           .arg(deviceName);
             continue;
         }
         // A service line: its order number in parentheses, a blank and the name.
@@ -137,6 +148,22 @@ QVector<DnsManager::Service> DnsManager::servicesFromListing(const QString &outp
         serviceName = blank < 0 ? QString() : line.mid(blank + 1);
     }
     return services;
+}
+
+bool DnsManager::isDnsToolDeviceName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:-]{1,15}$"));
+    return pattern.match(name).hasMatch();
+}
+
+bool DnsManager::isDnsToolAddress(const QString &text)
+{
+    static const QRegularExpression ipv4(
+        QStringLiteral("^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}"
+                       "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$"));
+    static const QRegularExpression ipv6Characters(QStringLiteral("^[0-9A-Fa-f:.]{2,45}$"));
+    return ipv4.match(text).hasMatch()
+        || (ipv6Characters.match(text).hasMatch() && Utils::isValidIPv6Address(text));
 }
 
 void DnsManager::dnsServersFromOutput(const QString &output, DnsSettings *ipv4, DnsSettings *ipv6)
@@ -148,10 +175,23 @@ void DnsManager::dnsServersFromOutput(const QString &output, DnsSettings *ipv4, 
             continue;
         if (line.contains(QLatin1String("There aren't any DNS Servers set")))
             break;
-        if (Utils::isValidIPv4Address(line))
-            ipv4->append(line);
-        else if (Utils::isValidIPv6Address(line))
-            ipv6->append(line);
+        if (!isDnsToolAddress(line)) {
+            if (Utils::isValidIPv4Address(line) || Utils::isValidIPv6Address(line))
+                qWarning().noquote()
+                    << QStringLiteral(
+                           "DnsManager: DNS server '%1' left out: the DNS tool takes no such address")
+                           .arg(line);
+            continue;
+        }
+        DnsSettings *family = Utils::isValidIPv4Address(line) ? ipv4 : ipv6;
+        if (family->dnsList().contains(line))
+            continue;
+        if (ipv4->dnsList().size() + ipv6->dnsList().size() >= maxServersPerService) {
+            qWarning().noquote() << QStringLiteral("DnsManager: More than %1 DNS servers, the rest left out")
+                                        .arg(maxServersPerService);
+            break;
+        }
+        family->append(line);
     }
 }
 

@@ -50,10 +50,30 @@ public:
     void setNetworkSetupProgram(const QString &program) { m_networkSetupProgram = program; }
 
     // The enabled services of a "-listnetworkserviceorder" output, in order,
-    // without tethering services and services without a device.
+    // without tethering services and services without a device, and at most
+    // maxServices of them.
     static QVector<Service> servicesFromListing(const QString &output);
-    // The addresses of a "-getdnsservers" output, by family; other lines are dropped.
+    // The most entries the DNS tool takes in one command. A machine may have
+    // more interfaces (a host of many containers); were they all named, the
+    // tool would refuse the whole command.
+    static constexpr int maxServices = 64;
+    // Whether the DNS tool (and the service that runs it) takes the device
+    // name in an entry: letters, digits and "_.:-", at most 15 characters.
+    // A Linux interface name may hold other characters; such a device is left
+    // out of the listing, since one entry the tool refuses would refuse the
+    // whole command and leave the machine's own DNS in use beside the tunnel.
+    static bool isDnsToolDeviceName(const QString &name);
+    // The addresses of a "-getdnsservers" output, by family, each once and at
+    // most maxServersPerService of them; other lines are dropped.
     static void dnsServersFromOutput(const QString &output, DnsSettings *ipv4, DnsSettings *ipv6);
+    // The most addresses the DNS tool takes in one entry (a resolver uses the first three).
+    static constexpr int maxServersPerService = 32;
+    // Whether the DNS tool (and the service) takes the address: IPv4 as four
+    // decimal numbers, IPv6 without a zone. A resolver configuration may name
+    // others ("fe80::1%eth0", or the short forms "10.1" and "192" that the C
+    // library reads); they are left out of the user's servers, since one
+    // address the tool refuses would refuse the whole command.
+    static bool isDnsToolAddress(const QString &text);
 
 private:
     void discover();

@@ -82,6 +82,25 @@ private slots:
         QTest::newRow("service names with blanks and parentheses")
             << "(1) My (Work) LAN\n(Hardware Port: Ethernet, Device: en0)\n"
             << QStringList {"en0|My (Work) LAN"};
+        // Linux allows these interface names; the DNS tool would refuse the whole command.
+        QTest::newRow("device names the DNS tool refuses")
+            << "(1) br+lan\n(Hardware Port: Bridge, Device: br+lan)\n"
+               "(2) vm(1)\n(Hardware Port: Ethernet, Device: vm(1))\n"
+               "(3) wlan@home\n(Hardware Port: Wi-Fi, Device: wlan@home)\n"
+               "(4) \u00e9th0\n(Hardware Port: Ethernet, Device: \u00e9th0)\n"
+               "(5) eth0\n(Hardware Port: Ethernet, Device: eth0)\n"
+               "(6) enp0s31f6.100\n(Hardware Port: VLAN, Device: enp0s31f6.100)\n"
+               "(7) sixteen-chars-xx\n(Hardware Port: Ethernet, Device: sixteen-chars-xx)\n"
+            << QStringList {"eth0|eth0", "enp0s31f6.100|enp0s31f6.100"};
+        QString containers(listingHeader);
+        QStringList taken;
+        for (int i = 0; i < 70; ++i) {
+            const QString name = QString("veth%1").arg(i);
+            containers += QString("(%1) %2\n(Hardware Port: Ethernet, Device: %2)\n\n").arg(i + 1).arg(name);
+            if (taken.size() < 64)
+                taken << name + '|' + name;
+        }
+        QTest::newRow("as many services as the DNS tool takes entries") << containers << taken;
     }
     void servicesFromListing()
     {
@@ -106,6 +125,19 @@ private slots:
         QTest::newRow("white space around") << "  1.1.1.1 \r\n" << QStringList {"1.1.1.1"} << QStringList();
         QTest::newRow("error text") << "** Error: The parameters were not valid.\n"
                                     << QStringList() << QStringList();
+        // The C library reads these too, but the DNS tool would refuse the whole command.
+        QTest::newRow("zones and short forms left out")
+            << "fe80::1%wlp2s0\n192\n10.1\n010.0.0.1\n192.168.1.1\nfe80::1\nFD00::53\n"
+            << QStringList {"192.168.1.1"} << QStringList {"fe80::1", "FD00::53"};
+        QString many;
+        QStringList first;
+        for (int i = 1; i <= 40; ++i) {
+            const QString address = QString("10.0.0.%1").arg(i);
+            many += address + '\n' + address + '\n';
+            if (first.size() < DnsManager::maxServersPerService)
+                first << address;
+        }
+        QTest::newRow("each once, as many as the DNS tool takes") << many << first << QStringList();
     }
     void dnsServersFromOutput()
     {
