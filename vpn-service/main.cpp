@@ -86,6 +86,9 @@ int main(int argc, char *argv[])
     }
     const int result = application.exec();
     runner.shutdown(ProcessRunner::killGraceTime);
+    // The clients learn of those ends before the service goes: a client that
+    // does not hear of its engine's end takes it for one it asked for.
+    server.closeSessions(1000);
     qInfo().noquote() << QStringLiteral("VpnService: Stopped");
     return result;
 }

@@ -5,6 +5,8 @@
 #include "servicecommand.h"
 #include "socketowner.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QTcpSocket>
 #include <QTimer>
@@ -334,6 +336,25 @@ void ServiceServer::handle(Session *session, const ServiceCommand &command)
     warning(QStringLiteral("Refused to start '%1' for user %2: %3")
                 .arg(decision.name, QString::number(session->uid), reason));
     send(session, ProcessRunner::startedReport(0, status, decision.name));
+}
+
+void ServiceServer::closeSessions(int msecs)
+{
+    for (Session *session : qAsConst(m_sessions)) {
+        session->socket->flush();
+        session->socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+    }
+    const auto unsent = [this]() {
+        for (const Session *session : qAsConst(m_sessions)) {
+            if (session->socket->state() != QAbstractSocket::UnconnectedState
+                && session->socket->bytesToWrite() > 0)
+                return true;
+        }
+        return false;
+    };
+    const QDeadlineTimer deadline(msecs);
+    while (unsent() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 void ServiceServer::send(Session *session, const QString &text)

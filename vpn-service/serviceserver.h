@@ -60,6 +60,10 @@ public:
     bool listen(quint16 port);
     quint16 port() const;
     QString errorString() const;
+    // For the service's own exit, after its programs have ended: sends every
+    // client what it was still to receive (the reports of those ends above
+    // all), closes the sessions and waits up to msecs for it to go out.
+    void closeSessions(int msecs);
 
 private:
     struct Session

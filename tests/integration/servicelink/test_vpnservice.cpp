@@ -573,6 +573,10 @@ void TestVpnService::quittingEndsPrograms()
     QCOMPARE(m_service.exitCode(), 0);
     QVERIFY(!running(pid));
     QVERIFY(serviceLog().contains(QStringLiteral("Finished dns, process %1, exit code 143").arg(pid)));
+    // The report reaches the client before the service is gone: without it a
+    // client could not tell that its engine ended.
+    QCOMPARE(client.waitFor(QStringLiteral("finished:%1,143,dns").arg(pid)),
+             QStringLiteral("finished:%1,143,dns").arg(pid));
 }
 
 QTEST_GUILESS_MAIN(TestVpnService)
