@@ -267,6 +267,11 @@ void ServiceServer::makeReady(Session *session, bool startsAfresh)
 
 void ServiceServer::onTextMessage(Session *session, const QString &text)
 {
+    if (m_closing) {
+        warning(QStringLiteral("Stopping, ignored from user %1: [%2]")
+                    .arg(QString::number(session->uid), shown(text)));
+        return;
+    }
     const ServiceCommand command = ServiceCommand::parse(text);
     makeReady(session, command.kind() == ServiceCommand::Kind::Init);
     if (!command.isValid()) {
@@ -340,6 +345,7 @@ void ServiceServer::handle(Session *session, const ServiceCommand &command)
 
 void ServiceServer::closeSessions(int msecs)
 {
+    m_closing = true;
     for (Session *session : qAsConst(m_sessions)) {
         session->socket->flush();
         session->socket->close(QWebSocketProtocol::CloseCodeGoingAway);

@@ -63,6 +63,8 @@ public:
     // For the service's own exit, after its programs have ended: sends every
     // client what it was still to receive (the reports of those ends above
     // all), closes the sessions and waits up to msecs for it to go out.
+    // Commands that still come meanwhile are not acted on: a program started
+    // then would outlive the service with nobody to end or report it.
     void closeSessions(int msecs);
 
 private:
@@ -113,4 +115,6 @@ private:
     QList<Session *> m_sessions;
     QHash<uint, QStringList> m_undelivered;
     int m_acceptErrors = 0;
+    // The service is going: nothing more is started.
+    bool m_closing = false;
 };

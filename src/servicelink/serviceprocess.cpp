@@ -24,6 +24,7 @@ ServiceProcess::ServiceProcess(const QString &tagName, QObject *parent) : QObjec
         return;
     }
     connect(controller, &ServiceController::processOutput, this, &ServiceProcess::onProcessOutput);
+    connect(controller, &ServiceController::disconnected, this, &ServiceProcess::onServiceLost);
 }
 
 QString ServiceProcess::startCommand(const QStringList &programAndArguments)
@@ -90,6 +91,20 @@ void ServiceProcess::runEnded()
     m_runLimit->stop();
     m_queue.removeFirst();
     startNextQueued();
+}
+
+void ServiceProcess::onServiceLost()
+{
+    // A service reports every start it acts on, and one that is going acts on
+    // nothing more: a command without its report goes to the next service.
+    // The tools run one after the other set a state, so a second run of one
+    // that did run after all changes nothing.
+    if (!m_sequential || m_state != Starting || m_queue.isEmpty())
+        return;
+    qWarning().noquote() << objectName()
+            + QStringLiteral(": The service went before it reported the start, the command goes again");
+    m_runLimit->start(sequentialRunLimit);
+    sendToService(m_queue.first());
 }
 
 void ServiceProcess::onProcessOutput(const QString &message)

@@ -27,7 +27,8 @@ public:
     // ended: a tool that changes machine-wide state must not be overtaken by
     // the next command for it (the service would run both at once). A run
     // whose end is never reported stops holding the queue after
-    // sequentialRunLimit milliseconds.
+    // sequentialRunLimit milliseconds; a command whose start was not reported
+    // when the link to the service was lost is sent again to the next one.
     void setSequential(bool sequential) { m_sequential = sequential; }
     static constexpr int sequentialRunLimit = 40000;
 
@@ -58,6 +59,7 @@ public slots:
     void onProcessOutput(const QString &message);
 
 private:
+    void onServiceLost();
     void startNextQueued();
     void runEnded();
 

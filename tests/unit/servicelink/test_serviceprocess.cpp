@@ -17,6 +17,7 @@ private slots:
     void reports();
     void reportsReachOnlyTheirTag();
     void sequentialRunsDoNotOvertake();
+    void unreportedStartGoesToTheNextService();
 };
 
 void TestServiceProcess::startCommand_data()
@@ -155,6 +156,38 @@ void TestServiceProcess::sequentialRunsDoNotOvertake()
     QTRY_COMPARE(process.state(), ServiceProcess::NotRunning);
     process.start(QStringList {QStringLiteral("/opt/vpn/dns"), QStringLiteral("user")});
     QTRY_COMPARE(service.frames.size(), 5);
+}
+
+void TestServiceProcess::unreportedStartGoesToTheNextService()
+{
+    FakeService service;
+    ServiceController controller(true, nullptr, service.port(), 300);
+    QTRY_VERIFY(controller.isConnected());
+    ServiceProcess process(QStringLiteral("dns"));
+    process.setSequential(true);
+    const QString init = QStringLiteral("init: connection");
+    const QString user = R"(start: "/opt/vpn/dns" "user")";
+    const QString vpn = R"(start: "/opt/vpn/dns" "vpn")";
+    process.start(QStringList {QStringLiteral("/opt/vpn/dns"), QStringLiteral("user")});
+    process.start(QStringList {QStringLiteral("/opt/vpn/dns"), QStringLiteral("vpn")});
+    QTRY_COMPARE(service.frames, (QStringList {init, user}));
+
+    // The service goes before it reports the start (a service that is going
+    // acts on nothing more): the next service gets the command, in its place.
+    service.hangUp();
+    QTRY_COMPARE(service.connections, 2);
+    QTRY_COMPARE(service.frames, (QStringList {init, user, user}));
+    service.send(QStringLiteral("started:31,0,dns\n"));
+    service.send(QStringLiteral("finished:31,0,dns\n"));
+    QTRY_COMPARE(service.frames, (QStringList {init, user, user, vpn}));
+
+    // A start the service reported is not repeated: that run ends or runs out of time.
+    service.send(QStringLiteral("started:32,0,dns\n"));
+    QTRY_COMPARE(process.state(), ServiceProcess::Running);
+    service.hangUp();
+    QTRY_COMPARE(service.connections, 3);
+    QTRY_VERIFY(controller.isConnected());
+    QCOMPARE(service.frames, (QStringList {init, user, user, vpn}));
 }
 
 QTEST_GUILESS_MAIN(TestServiceProcess)
