@@ -60,7 +60,7 @@ QString reportName(const QString &path)
 // One "device@address,address,..." entry of the DNS tool.
 bool isDnsEntry(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:-]{1,15}@(.*)$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:-]{1,15}@(.*)\\z"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return false;
@@ -93,8 +93,8 @@ bool CommandPolicy::isAddress(const QString &text)
 {
     static const QRegularExpression ipv4(
         QStringLiteral("^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}"
-                       "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$"));
-    static const QRegularExpression ipv6Characters(QStringLiteral("^[0-9A-Fa-f:.]{2,45}$"));
+                       "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\z"));
+    static const QRegularExpression ipv6Characters(QStringLiteral("^[0-9A-Fa-f:.]{2,45}\\z"));
     if (ipv4.match(text).hasMatch())
         return true;
     QHostAddress address;
@@ -157,7 +157,7 @@ QString CommandPolicy::checkArguments(Program program, const QStringList &argume
             || arguments.at(2) != QLatin1String("--port")
             || arguments.at(3) != QString::number(wireGuardControlPort))
             return wrongArguments;
-        static const QRegularExpression fileName(QStringLiteral("^[A-Za-z0-9_.=+-]{1,64}$"));
+        static const QRegularExpression fileName(QStringLiteral("^[A-Za-z0-9_.=+-]{1,64}\\z"));
         if (!isAbsoluteFilePath(arguments.at(1))
             || !fileName.match(arguments.at(1).section(QLatin1Char('/'), -1)).hasMatch())
             return QStringLiteral("configuration path is not allowed");

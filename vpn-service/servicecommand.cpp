@@ -18,7 +18,7 @@ ServiceCommand ServiceCommand::invalid(const QString &reason)
 
 ServiceCommand ServiceCommand::named(Kind kind, const QString &body)
 {
-    static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
+    static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z0-9._-]{1,64}\\z"));
     if (!namePattern.match(body).hasMatch())
         return invalid(QStringLiteral("invalid process name"));
     ServiceCommand command;

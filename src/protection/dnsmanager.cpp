@@ -152,7 +152,7 @@ QVector<DnsManager::Service> DnsManager::servicesFromListing(const QString &outp
 
 bool DnsManager::isDnsToolDeviceName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:-]{1,15}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:-]{1,15}\\z"));
     return pattern.match(name).hasMatch();
 }
 
@@ -160,8 +160,8 @@ bool DnsManager::isDnsToolAddress(const QString &text)
 {
     static const QRegularExpression ipv4(
         QStringLiteral("^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}"
-                       "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$"));
-    static const QRegularExpression ipv6Characters(QStringLiteral("^[0-9A-Fa-f:.]{2,45}$"));
+                       "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\z"));
+    static const QRegularExpression ipv6Characters(QStringLiteral("^[0-9A-Fa-f:.]{2,45}\\z"));
     return ipv4.match(text).hasMatch()
         || (ipv6Characters.match(text).hasMatch() && Utils::isValidIPv6Address(text));
 }

@@ -298,6 +298,7 @@ bool Resolved::isDomainName(const QString &name)
 {
     // Letters, digits, hyphens, underscores and dots only: the names go into
     // the tool's data file, one per line.
-    static const QRegularExpression pattern(QStringLiteral("^(\\.|[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*\\.?)$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\.|[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*\\.?)\\z"));
     return name.size() <= 253 && pattern.match(name).hasMatch();
 }

@@ -6,7 +6,7 @@ QHostAddress ToolArgument::ipAddress(const QString &text)
 {
     // Only the characters of address notation: this keeps white space, line
     // ends, scope suffixes and rule syntax out of every text built from it.
-    static const QRegularExpression allowed(QStringLiteral("^[0-9A-Fa-f.:]{2,45}$"));
+    static const QRegularExpression allowed(QStringLiteral("^[0-9A-Fa-f.:]{2,45}\\z"));
     if (!allowed.match(text).hasMatch())
         return QHostAddress();
     QHostAddress address;

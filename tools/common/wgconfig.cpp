@@ -40,7 +40,7 @@ bool isPlainUnicast(const QString &prefix)
 
 bool WgConfig::isKey(const QString &text)
 {
-    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]{43}=$"));
+    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]{43}=\\z"));
     return base64.match(text).hasMatch() && QByteArray::fromBase64(text.toLatin1()).size() == 32;
 }
 

@@ -59,13 +59,13 @@ QString DnsDataFile::defaultPath()
 
 bool DnsDataFile::isInterfaceName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:@-]{1,15}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:@-]{1,15}\\z"));
     return pattern.match(name).hasMatch() && !name.startsWith(QLatin1Char('-'));
 }
 
 bool DnsDataFile::isRecordName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.:@-]{0,63}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.:@-]{0,63}\\z"));
     return pattern.match(name).hasMatch();
 }
 

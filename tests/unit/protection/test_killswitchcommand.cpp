@@ -49,6 +49,7 @@ private slots:
         QTest::newRow("host name") << QStringList {"enable", "all", "vpn.example.com"};
         QTest::newRow("rule injection") << QStringList {"enable", "all", "1.2.3.4 accept; flush ruleset"};
         QTest::newRow("network instead of address") << QStringList {"enable", "all", "10.0.0.0/8"};
+        QTest::newRow("address ending in a line feed") << QStringList {"enable", "all", "198.51.100.10\n"};
         QTest::newRow("unspecified address") << QStringList {"enable", "all", "0.0.0.0"};
         QTest::newRow("multicast address") << QStringList {"enable", "all", "ff02::1"};
         QTest::newRow("unknown option") << QStringList {"enable", "all", "198.51.100.10", "lan"};

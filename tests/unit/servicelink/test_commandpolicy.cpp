@@ -154,6 +154,18 @@ void TestCommandPolicy::check_data()
                                      << "dns";
     QTest::newRow("dns device with slash")
         << QStringList {dns, "vpn", "../x@1.2.3.4"} << false << Program::Dns << "dns";
+    // A pattern's end must be the text's end, not merely a line's.
+    QTest::newRow("dns entry ending in a line feed")
+        << QStringList {dns, "vpn", "eth0@172.16.0.1,::\n"} << false << Program::Dns << "dns";
+    QTest::newRow("dns address ending in a line feed")
+        << QStringList {dns, "vpn", "eth0@172.16.0.1,", "stealth:198.51.100.7\n"} << false << Program::Dns
+        << "dns";
+    QTest::newRow("killswitch address ending in a line feed")
+        << QStringList {killSwitch, "enable", "all", "10.8.0.1\n", ""} << false << Program::KillSwitch
+        << "killswitch";
+    QTest::newRow("killswitch IPv6 address ending in a line feed")
+        << QStringList {killSwitch, "enable", "all", "2001:db8::1\n", ""} << false << Program::KillSwitch
+        << "killswitch";
     QTest::newRow("dns unknown word") << QStringList {dns, "flush"} << false << Program::Dns << "dns";
     QTest::newRow("dns nothing") << QStringList {dns} << false << Program::Dns << "dns";
     QStringList many {dns, "user"};

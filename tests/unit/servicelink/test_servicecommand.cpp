@@ -44,6 +44,8 @@ void TestServiceCommand::parse_data()
                           << "wireguard-service";
     QTest::newRow("stop bare name") << "stop: openvpn" << Kind::Invalid << QStringList {} << "";
     QTest::newRow("stop name with comma") << "stop: <a,b>" << Kind::Invalid << QStringList {} << "";
+    QTest::newRow("stop name ending in a line feed")
+        << "stop: <openvpn\n>" << Kind::Invalid << QStringList {} << "";
     QTest::newRow("unknown verb") << "exec: \"/bin/sh\"" << Kind::Invalid << QStringList {} << "";
     QTest::newRow("capital verb") << "Start: \"/p\"" << Kind::Invalid << QStringList {} << "";
     QTest::newRow("empty") << "" << Kind::Invalid << QStringList {} << "";
