@@ -39,6 +39,8 @@ public:
     void sendUserName();
     void sendPassword();
     void openVpnStateSigTermHandler();
+    // One simplified, non-empty line of the management interface.
+    void handleManagementLine(const QString &line);
 
     QString internalIp() const { return m_internalIp; }
     QString errorText() const { return m_errorText; }
@@ -65,7 +67,6 @@ private slots:
     void onOpenVpnProcessError(int status);
 
 private:
-    void handleManagementLine(const QString &line);
     void readByteCount(const QString &line);
     void writeManagement(const QByteArray &text);
     void log(const QString &text) const;

@@ -163,28 +163,35 @@ void WireGuardClient::onReadyReadDataFromManagementInterface()
 {
     for (QString line = m_controlServer->readLine().simplified(); !line.isEmpty();
          line = m_controlServer->readLine().simplified()) {
-        if (!line.startsWith(byteCount))
-            log(QStringLiteral("[%1]").arg(line));
-
-        if (line.startsWith(stateConnected)) {
-            setConnectionState(ConnectionState::Id::Connected);
-        } else if (line.startsWith(stateDisconnected)) {
-            setConnectionState(ConnectionState::Id::Disconnected);
-        } else if (line.startsWith(stateError)) {
-            const QStringList parts = line.split(QLatin1Char(':'), Qt::KeepEmptyParts);
-            if (parts.size() == 3)
-                m_errorText = parts.at(2);
-            m_engineFailed = true;
-            setConnectionState(ConnectionState::Id::Error, m_errorText, true);
-        } else if (line.startsWith(byteCount)) {
-            const QStringList parts = QString(line).remove(byteCount).split(QStringLiteral(", "));
-            if (parts.size() != 2)
-                break; // the rest waits for the next notification
-            setConnectionStatistics(ConnectionStatistics(parts.at(0), parts.at(1)));
-        }
+        if (!handleControlLine(line))
+            break; // the rest waits for the next notification
         if (!m_controlServer->isOpen())
             break;
     }
+}
+
+bool WireGuardClient::handleControlLine(const QString &line)
+{
+    if (!line.startsWith(byteCount))
+        log(QStringLiteral("[%1]").arg(line));
+
+    if (line.startsWith(stateConnected)) {
+        setConnectionState(ConnectionState::Id::Connected);
+    } else if (line.startsWith(stateDisconnected)) {
+        setConnectionState(ConnectionState::Id::Disconnected);
+    } else if (line.startsWith(stateError)) {
+        const QStringList parts = line.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+        if (parts.size() == 3)
+            m_errorText = parts.at(2);
+        m_engineFailed = true;
+        setConnectionState(ConnectionState::Id::Error, m_errorText, true);
+    } else if (line.startsWith(byteCount)) {
+        const QStringList parts = QString(line).remove(byteCount).split(QStringLiteral(", "));
+        if (parts.size() != 2)
+            return false;
+        setConnectionStatistics(ConnectionStatistics(parts.at(0), parts.at(1)));
+    }
+    return true;
 }
 
 void WireGuardClient::onSocketError(QAbstractSocket::SocketError)

@@ -40,6 +40,10 @@ public:
     quint16 controlPort() const { return m_controlPort; }
     void setControlPeerUid(uint uid);
 
+    // One simplified line of the engine's control connection; false when the
+    // lines after it must wait for the next notification.
+    bool handleControlLine(const QString &line);
+
     static constexpr quint16 defaultControlPort = 61976;
 
 public slots:
