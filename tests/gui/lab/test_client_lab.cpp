@@ -6,6 +6,7 @@
 // The last case starts the real vpnclient program and clicks its button with
 // real X input (xdotool).
 #include "application.h"
+#include "labprobe.h"
 #include "logger.h"
 #include "serverlistmodel.h"
 #include "settings.h"
@@ -31,43 +32,12 @@
 #include <csignal>
 #include <memory>
 
+using namespace LabProbe;
+
 namespace {
 const QString amsterdam = QStringLiteral("10.200.3.1");
 const QString vpnDns = QStringLiteral("172.16.0.1");
 constexpr int connectTimeout = 40000;
-
-QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromLocal8Bit(process.readAll());
-}
-
-bool killSwitchTable()
-{
-    int code = -1;
-    run(QStringLiteral("nft"),
-        {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"),
-         QStringLiteral("veltranovpn_killswitch")},
-        &code);
-    return code == 0;
-}
-
-bool tunnelUp()
-{
-    return run(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link")})
-        .contains(QLatin1String("tun"));
-}
-
-QByteArray resolverConfiguration()
-{
-    QFile file(QStringLiteral("/etc/resolv.conf"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString artifactPath(const QString &name)
 {
@@ -439,14 +409,14 @@ void TestClientLab::realClientWithRealInput()
     int code = -1;
     run(QStringLiteral("xdotool"), clickArguments, &code);
     QCOMPARE(code, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(tunnelUp(), connectTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceExists(QStringLiteral("tun")), connectTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(resolverConfiguration().contains(vpnDns.toUtf8()), 15000);
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         artifactPath(QStringLiteral("lab-real-client-connected")));
 
     run(QStringLiteral("xdotool"), clickArguments, &code);
     QCOMPARE(code, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!tunnelUp(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!deviceExists(QStringLiteral("tun")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(resolverConfiguration(), m_userResolver, 10000);
 
     client.terminate();
