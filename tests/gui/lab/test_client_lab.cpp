@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -67,6 +68,9 @@ private slots:
     void favoriteAppearsInRecentTab();
     void searchExpandsAndFilters();
     void killSwitchNoticeAfterEngineCrash();
+    void quittingWhileConnectedDisconnectsFirst();
+    // Last: one client per user at a time, as in real life (the service
+    // reports a user's programs to every session of that user).
     void realClientWithRealInput();
 
 private:
@@ -87,6 +91,7 @@ private:
     QQuickWindow *m_window = nullptr;
     VpnCore *m_core = nullptr;
     QByteArray m_userResolver;
+    QPoint m_buttonCentre;
 };
 
 void TestClientLab::initTestCase()
@@ -356,15 +361,35 @@ void TestClientLab::killSwitchNoticeAfterEngineCrash()
     m_core->setAutoReconnectionOnError(true);
 }
 
+void TestClientLab::quittingWhileConnectedDisconnectsFirst()
+{
+    // The button's place in the window, for the real program's window later.
+    QQuickItem *hitArea = item(QStringLiteral("connectButtonHitArea"));
+    m_buttonCentre = hitArea->mapToScene(QPointF(hitArea->width() / 2, hitArea->height() / 2)).toPoint();
+
+    click(hitArea);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_core->connectionState() == ConnectionState::Id::Connected,
+                              qPrintable(QStringLiteral("state %1, error '%2', server '%3'")
+                                             .arg(int(m_core->connectionState()))
+                                             .arg(m_core->vpnConnectionErrorText(), m_core->vpnServerIp())),
+                              connectTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(resolverConfiguration().contains(vpnDns.toUtf8()), 10000);
+
+    // The quit sequence waits for the disconnection, at most about 5 seconds.
+    QElapsedTimer timer;
+    timer.start();
+    m_application.reset();
+    m_core = nullptr;
+    QVERIFY2(timer.elapsed() < 7000, qPrintable(QString::number(timer.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!deviceExists(QStringLiteral("tun")), 10000);
+    // The user's DNS was asked for before the end; the service carries it out.
+    QTRY_COMPARE_WITH_TIMEOUT(resolverConfiguration(), m_userResolver, 10000);
+}
+
 void TestClientLab::realClientWithRealInput()
 {
-    // The button's place in the window, from the same document.
-    QQuickItem *hitArea = item(QStringLiteral("connectButtonHitArea"));
-    const QPoint buttonCentre
-        = hitArea->mapToScene(QPointF(hitArea->width() / 2, hitArea->height() / 2)).toPoint();
-    // Only the other program's window carries the title now.
-    m_window->hide();
-    QTRY_VERIFY(!m_window->isVisible());
+    QVERIFY2(!m_application, "the client of this process has quit");
+    const QPoint buttonCentre = m_buttonCentre;
 
     // The next start restores the chosen country and connects there on a click.
     Settings::instance()->saveCurrentServerId(QStringLiteral("nl"));
@@ -421,7 +446,6 @@ void TestClientLab::realClientWithRealInput()
 
     client.terminate();
     QVERIFY(client.waitForFinished(10000));
-    m_window->show();
 }
 
 QTEST_MAIN(TestClientLab)
