@@ -26,6 +26,12 @@ bool writeFile(const QString &path, const QByteArray &content, bool executable =
         || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// The whole literal, NUL bytes included.
+template<size_t size> QByteArray bytes(const char (&text)[size])
+{
+    return QByteArray(text, int(size) - 1);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -58,10 +64,8 @@ private slots:
         QTest::newRow("empty version") << QByteArray(R"(version="")") << "";
         QTest::newRow("single quotes") << QByteArray("version='2.1.0'") << "";
         QTest::newRow("blank before the quote") << QByteArray(R"(version= "2.1.0")") << "";
-        QTest::newRow("text after the first NUL is not read")
-            << QByteArray("garbage\0version=\"9.9\"", 25) << "";
-        QTest::newRow("text before the first NUL is read")
-            << QByteArray("version=\"9.9\"\0junk", 18) << "9.9";
+        QTest::newRow("text after the first NUL is not read") << bytes("garbage\0version=\"9.9\"") << "";
+        QTest::newRow("text before the first NUL is read") << bytes("version=\"9.9\"\0junk") << "9.9";
         QTest::newRow("error text with a version")
             << QByteArray(R"(Error: cannot reach the repository, last known version="1.2.3")") << "1.2.3";
     }
@@ -94,7 +98,7 @@ private slots:
             << QByteArray("<Packages><Package><Version>1.0</Version></Package><Package><Version>2.") << "1.0";
         QTest::newRow("mismatched tags after a version")
             << QByteArray("<Packages><Version>3.1</Version></Oops>") << "3.1";
-        QTest::newRow("not XML") << QByteArray("\x00\x01garbage", 9) << "";
+        QTest::newRow("not XML") << bytes("\x00\x01garbage") << "";
         QTest::newRow("empty") << QByteArray() << "";
         QTest::newRow("no version") << QByteArray("<Packages/>") << "";
     }
