@@ -32,8 +32,6 @@ ApplicationWindow {
     // Called by name from the application.
     function setCriticalServiceError() {
         serviceError = true
-        criticalErrorArea.text = qsTr("System service is not running!")
-        criticalErrorArea.visible = true
     }
 
     function saveUnsavedData() {
@@ -175,6 +173,9 @@ ApplicationWindow {
                 id: criticalErrorArea
                 objectName: "criticalErrorArea"
                 anchors.fill: parent
+                // Bound, so that it follows a change of the language.
+                text: mainWindow.serviceError ? qsTr("System service is not running!") : ""
+                visible: mainWindow.serviceError
             }
         }
 

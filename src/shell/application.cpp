@@ -14,12 +14,16 @@
 #include "sysinfo.h"
 #include "systemtray.h"
 #include "theme.h"
+#include "translation.h"
+#include "update.h"
 #include "utils.h"
 #include "vpnclient.h"
 #include "vpncore.h"
 #include "wireguard.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -27,7 +31,6 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
-#include <QTranslator>
 #include <QtQml>
 
 namespace {
@@ -47,6 +50,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     printSystemInfo();
 
     Settings *settings = Settings::instance();
+    m_translation = new Translation(this);
     connect(settings, &Settings::languageChanged, this, &Application::onLanguageChanged);
     onLanguageChanged(settings->language());
 
@@ -55,6 +59,9 @@ Application::Application(QGuiApplication &application) : m_application(applicati
             &Application::onInitialConnectionStatusChanged);
 
     QmlTypes::registerTypes();
+
+    m_update = new Update(this);
+    connect(m_update, &Update::newVersionIsAvailable, this, &Application::newVersionIsAvailable);
 
     m_dockHandler = new DockHandler(this);
     m_dockHandler->registerHandler();
@@ -101,7 +108,8 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     context->setContextProperty(QStringLiteral("recomendedServersModel"), m_recomendedServersModel);
     context->setContextProperty(QStringLiteral("serverListModel"), m_serverListModel);
     context->setContextProperty(QStringLiteral("recentServersModel"), m_recentServersModel);
-    context->setContextProperty(QStringLiteral("tcpComboBoxListModel"), new ComboBoxListModel(true, this));
+    m_tcpComboBoxListModel = new ComboBoxListModel(true, this);
+    context->setContextProperty(QStringLiteral("tcpComboBoxListModel"), m_tcpComboBoxListModel);
     QCoreApplication::setOrganizationName(QStringLiteral("VPNClient"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("VPNClient"));
 
@@ -211,6 +219,11 @@ bool Application::runningOnWindows() const
     return false;
 }
 
+bool Application::wireGuardIsSupported() const
+{
+    return WireGuard::isSupported();
+}
+
 void Application::scheduleMinimizedMessage()
 {
     QTimer::singleShot(500, this, &Application::onShowMinimizedMessage);
@@ -246,7 +259,7 @@ void Application::updateSystemTrayMenuItem(ConnectionState::Id state)
 
 void Application::printSystemInfo()
 {
-    const QString version = QString::fromUtf8(BuildConfig::version);
+    const QString version = Update::currentVersion();
     if (!version.isEmpty())
         info(QStringLiteral("%1 version '%2', date: '%3', revision: '%4'")
                  .arg(Settings::titleName(), version, QString::fromUtf8(BuildConfig::buildDate),
@@ -355,27 +368,43 @@ void Application::onShowMinimizedMessage()
 
 void Application::onLanguageChanged(const QString &language)
 {
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator);
-        delete m_translator;
-        m_translator = nullptr;
+    m_translation->setLanguage(language);
+    // Texts the models make in C++ first, so the windows read them anew.
+    for (ServerListModel *model : {m_recomendedServersModel, m_serverListModel, m_recentServersModel}) {
+        if (model)
+            model->retranslateUi();
     }
-    if (!language.isEmpty() && language != QLatin1String("en")) {
-        m_translator = new QTranslator(this);
-        if (m_translator->load(QStringLiteral("vpnclient_%1").arg(language),
-                               QStringLiteral(":/src/translations"))) {
-            QCoreApplication::installTranslator(m_translator);
-        } else {
-            qWarning().noquote() << objectName()
-                    + QStringLiteral(": Can't install translator for language: '%1'").arg(language);
-            delete m_translator;
-            m_translator = nullptr;
-        }
-    }
+    if (m_tcpComboBoxListModel)
+        m_tcpComboBoxListModel->retranslateUi();
     if (m_engine)
         m_engine->retranslate();
-    if (m_systemTray)
+    if (m_systemTray && m_vpnCore) {
         m_systemTray->retranslateUi();
+        updateSystemTrayMenuItem(m_lastConnectionState);
+        QString location;
+        if (m_lastConnectionState == ConnectionState::Id::Connected && m_vpnCore->vpnServer().isValid())
+            location = m_vpnCore->vpnServer().countryAndCity();
+        m_systemTray->setToolTip(SystemTray::stateMessage(m_lastConnectionState, location));
+        m_vpnCore->retranslateUi();
+    }
+}
+
+void Application::newVersionIsAvailable(const QString &newVersion)
+{
+    if (newVersion.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Information, Settings::titleName(),
+                    tr("New version found.\nDo you want to update to version %1?").arg(newVersion));
+    box.setObjectName(QStringLiteral("updateQuestion"));
+    QPushButton *update = box.addButton(tr("Update"), QMessageBox::YesRole);
+    box.addButton(tr("Skip"), QMessageBox::NoRole);
+    box.setDefaultButton(update);
+    box.exec();
+    if (box.clickedButton() != update)
+        return;
+    info(QStringLiteral("Close app and start installer"));
+    m_update->updateApp();
+    QCoreApplication::quit();
 }
 
 void Application::requestWirequardData()
@@ -406,12 +435,18 @@ void Application::onInitialConnectionStatusChanged()
     initialConnectionStatusHandled = true;
     m_vpnCore->startupInitialization();
     m_networkApi->doRequests();
+    // A client that had to repair the DNS of a crashed run leaves updating for later.
+    if (Settings::instance()->autoUpdateEnabled() && !m_vpnCore->detectedVpnDnsAtStartup())
+        m_update->check();
     if (m_serviceError && !themeEditorMode())
         invokeMethodInQml(QStringLiteral("setCriticalServiceError"));
 }
 
 void Application::atQuit()
 {
+    m_update->disconnect();
+    delete m_update;
+    m_update = nullptr;
     m_networkApi->disableNewRequests();
     if (m_vpnCore->vpnGoingToConnectOrConnected()) {
         info(QStringLiteral("Waiting for a disconnection.."));
