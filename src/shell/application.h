@@ -17,8 +17,11 @@ class NetworkApi;
 class OpenVpnNetworkInterfaces;
 class ServerListModel;
 class ServiceController;
+class SimpleListModel;
 class SystemTray;
 class Theme;
+class ThemeListModel;
+class ThemeSectionListModel;
 class VpnCore;
 
 // The client itself: owns the QML engine and every long-lived object, wires
@@ -58,6 +61,9 @@ public:
     void updateSystemTrayMenuItem(ConnectionState::Id state);
     void printSystemInfo();
     SystemTray *systemTray() const { return m_systemTray; }
+    Theme *theme() const { return m_theme; }
+    ThemeListModel *themeListModel() const { return m_themeListModel; }
+    ThemeSectionListModel *themeSectionListModel() const { return m_themeSectionListModel; }
     NetworkApi *networkApi() const { return m_networkApi; }
     VpnCore *vpnCore() const { return m_vpnCore; }
     // The usable network interfaces read at start-up.
@@ -88,9 +94,13 @@ protected slots:
     void onRequestServerListFinished(const Servers &servers);
     void onSettingsActionClicked();
     void onShowMinimizedMessage();
+    // A theme file was loaded in the theme editor: both of its lists take the new values.
+    void onThemeDataChanged(bool loaded);
     void onTriggeredClicked();
 
 private:
+    // The theme editor's models; filled and wired in theme-editor mode only.
+    void initializeThemeditorComponents();
     void initializeWindowState();
     void atQuit();
 
@@ -104,6 +114,9 @@ private:
     ServerListModel *m_recomendedServersModel = nullptr;
     ServerListModel *m_serverListModel = nullptr;
     ServerListModel *m_recentServersModel = nullptr;
+    ThemeListModel *m_themeListModel = nullptr;
+    ThemeSectionListModel *m_themeSectionListModel = nullptr;
+    SimpleListModel *m_simpleListModel = nullptr;
     MultiPing *m_multiPing = nullptr;
     NetworkApi *m_networkApi = nullptr;
     VpnCore *m_vpnCore = nullptr;
