@@ -295,6 +295,10 @@ void VpnCore::disconnectFromVpn()
 
 void VpnCore::disableKillSwitch()
 {
+    // The notice of a drop may be dismissed after the reconnection is up:
+    // the protection then guards the live tunnel, as the user's setting asks.
+    if (m_state == ConnectionState::Id::Connected && !m_killSwitchHeld)
+        return;
     if (killSwitchActive())
         releaseKillSwitch();
 }

@@ -84,9 +84,12 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     m_vpnCore->setAutoReconnectionOnError(settings->autoReconnectionOnError());
     connect(m_vpnCore, &VpnCore::killSwitchEventActivated, this, &Application::onKillSwitchEventActivated);
     connect(m_vpnCore, &VpnCore::connectionStateChanged, this, &Application::onConnectionStateChanged);
+    // The controller takes the server list first: the models announce the
+    // saved location as soon as they have the list, and the controller must
+    // know the servers by then.
+    m_vpnCore->setNetworkApi(m_networkApi);
     connect(m_networkApi, &NetworkApi::requestServerListFinished, this,
             &Application::onRequestServerListFinished);
-    m_vpnCore->setNetworkApi(m_networkApi);
 
     // The recommended list: the fastest server of each of the fastest countries.
     m_multiPing = new MultiPing(this);
@@ -306,6 +309,7 @@ void Application::setFavorite(const QString &serverId, bool set)
     m_recomendedServersModel->setFavorite(serverId, set);
     m_serverListModel->setFavorite(serverId, set);
     m_recentServersModel->setFavorite(serverId, set);
+    m_vpnCore->updateFavorite(serverId, set);
 }
 
 void Application::onLastPingRequestFinished(const QStringList &data)

@@ -49,7 +49,7 @@ public:
     Q_INVOKABLE bool runningOnWindows() const;
     Q_INVOKABLE int windowHeight() const { return 650; }
     Q_INVOKABLE void scheduleMinimizedMessage();
-    // Marks or unmarks a favorite in the three server lists.
+    // Marks or unmarks a favorite in the three server lists and stores it.
     Q_INVOKABLE void setFavorite(const QString &serverId, bool set);
 
     bool serviceIsRunning() const { return m_serviceRunning; }

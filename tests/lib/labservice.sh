@@ -11,7 +11,7 @@ appdir="$2"
 shift 2
 bash "$root/tests/lib/inlab.sh" "$root" || exit $?
 
-port=16457
+port="${VPN_LAB_SERVICE_PORT:-16457}"
 work="$(mktemp -d /tmp/e2e-lab.XXXXXX)"
 ip netns exec vpnlab-cli "$appdir/vpn-service" --port "$port" --log "$work/vpn-service.log" \
     --state-dir "$work/state" &

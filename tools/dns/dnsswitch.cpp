@@ -4,6 +4,7 @@
 #include "dnsdatafile.h"
 #include "resolvconf.h"
 #include "resolvconfrecords.h"
+#include "runlock.h"
 #include "tunneldevice.h"
 
 #include <QDir>
@@ -15,34 +16,9 @@
 
 #include <fcntl.h>
 #include <net/if.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
-// Serialises runs of the tool: the service may start the next command
-// before the previous one has ended.
-class FolderLock
-{
-public:
-    explicit FolderLock(const QString &folder)
-    {
-        QDir().mkpath(folder);
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 void appendMessage(QString *error, const QString &text)
 {
     if (text.isEmpty())
@@ -97,7 +73,13 @@ bool DnsSwitch::isOwnConfiguration(const QByteArray &text)
 
 int DnsSwitch::run(const DnsCommand &command, QString *error)
 {
-    const FolderLock lock(QFileInfo(m_dataFilePath).absolutePath());
+    const QString folder = QFileInfo(m_dataFilePath).absolutePath();
+    QDir().mkpath(folder);
+    const RunLock lock(folder + QStringLiteral("/dns.lock"), m_lockTimeout);
+    if (!lock.acquired()) {
+        appendMessage(error, lock.error());
+        return Failure;
+    }
     State state;
     state.detection = ResolverManager::detect(m_resolvConfPath, m_resolved, m_resolvconfProgram);
     QString readError;

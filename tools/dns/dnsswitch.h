@@ -5,6 +5,7 @@
 #include "hostroutes.h"
 #include "resolved.h"
 #include "resolvermanager.h"
+#include "runlock.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,6 +40,8 @@ public:
     // The resolvconf program to use when one manages the configuration.
     void setResolvconfProgram(const QString &program) { m_resolvconfProgram = program; }
     void setResolved(const Resolved &resolved) { m_resolved = resolved; }
+    // How long a run waits for an earlier one (the lock beside the data file).
+    void setLockTimeout(int milliseconds) { m_lockTimeout = milliseconds; }
 
     // The first line of every configuration the tool writes.
     static QByteArray marker();
@@ -79,6 +82,7 @@ private:
     QString m_dataFilePath;
     QString m_resolvedStubPath = QStringLiteral("/run/systemd/resolve/stub-resolv.conf");
     QString m_resolvconfProgram;
+    int m_lockTimeout = RunLock::defaultTimeout;
     Resolved m_resolved;
     HostRoutes m_routes;
 };

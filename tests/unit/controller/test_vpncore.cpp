@@ -513,6 +513,9 @@ void TestVpnCore::killSwitchHoldsThroughDrop()
     QTRY_COMPARE(toolRuns(QStringLiteral("killswitch")).size(), 2);
     for (const QStringList &run : toolRuns(QStringLiteral("killswitch")))
         QCOMPARE(run.first(), QStringLiteral("enable"));
+    // The notice dismissed late leaves the live tunnel protected.
+    m_core->disableKillSwitch();
+    QVERIFY(m_core->killSwitchActive());
 
     // The user's disconnection ends it.
     m_core->disconnectFromVpn();

@@ -5,6 +5,10 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 // The user's configuration, with what must survive byte for byte.
 const QByteArray userConfiguration = "# managed by hand\r\nsearch corp.example\nnameserver 192.168.1.1\n"
@@ -289,6 +293,51 @@ private slots:
         QVERIFY(!error.isEmpty());
         QCOMPARE(read(m_resolvConf), resolvBefore);
         QCOMPARE(read(m_dataFile), dataBefore);
+    }
+
+    // The lock beside the data file: held by an earlier run, given up after
+    // the time limit; never a file that others can open, never through a link.
+    void lockIsPrivateAndBounded_data()
+    {
+        QTest::addColumn<QString>("lockState");
+        QTest::newRow("held by another run") << "held";
+        QTest::newRow("readable by others") << "open";
+        QTest::newRow("a link") << "link";
+    }
+    void lockIsPrivateAndBounded()
+    {
+        QFETCH(QString, lockState);
+        const QString lockPath = m_dir->filePath("log/dns.lock");
+        QVERIFY(QDir().mkpath(m_dir->filePath("log")));
+        int holder = -1;
+        if (lockState == QLatin1String("held")) {
+            holder = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(holder >= 0);
+            QCOMPARE(::flock(holder, LOCK_EX), 0);
+        } else if (lockState == QLatin1String("open")) {
+            write(lockPath, QByteArray());
+            QVERIFY(QFile::setPermissions(
+                lockPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        } else {
+            QVERIFY(QFile::link(m_dir->filePath("elsewhere"), lockPath));
+        }
+
+        DnsSwitch dnsSwitch(m_resolvConf, m_dataFile);
+        isolate(&dnsSwitch);
+        dnsSwitch.setResolvedStubPath(m_dir->filePath("no-resolved"));
+        dnsSwitch.setLockTimeout(300);
+        QString error;
+        QCOMPARE(dnsSwitch.run(command({"vpn", "eth0@172.16.0.1,"}), &error), int(DnsSwitch::Failure));
+        QVERIFY2(error.contains(QLatin1String("dns.lock")), qPrintable(error));
+        QCOMPARE(read(m_resolvConf), userConfiguration);
+        QVERIFY(!QFile::exists(m_dataFile));
+        QVERIFY(!QFile::exists(m_dir->filePath("elsewhere")));
+
+        if (holder >= 0) {
+            // Once the earlier run is over, the next one goes through.
+            ::close(holder);
+            QCOMPARE(run({"vpn", "eth0@172.16.0.1,"}, &error), 0);
+        }
     }
 };
 
