@@ -63,8 +63,8 @@ Window {
     }
 
     function load(url) {
+        rememberFolder(url)
         if (uiStyle.load(url)) {
-            rememberFolder(url)
             statusText = qsTr("Loaded %1").arg(decodeURIComponent(url.toString().replace(/^file:\/\//, "")))
         } else {
             showError(qsTr("The theme could not be loaded."))
