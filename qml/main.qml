@@ -100,8 +100,11 @@ ApplicationWindow {
         y = Math.max(0, (Screen.height - height) / 2)
         if (qmlApp.themeEditorMode()) {
             var component = Qt.createComponent("ThemeWindow.qml")
+            // Made for the window's content, it becomes a window of its own
+            // that belongs to this one (made for the window, it would be
+            // embedded in it).
             if (component.status === Component.Ready)
-                component.createObject(mainWindow).show()
+                component.createObject(mainWindow.contentItem).show()
             else
                 console.log("Error loading component:", component.errorString())
         }

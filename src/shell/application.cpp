@@ -7,15 +7,19 @@
 #include "multiping.h"
 #include "networkapi.h"
 #include "openvpnnetworkinterfaces.h"
+#include "programtitle.h"
 #include "qmltypes.h"
 #include "serverlistmodel.h"
 #include "servicecontroller.h"
 #include "settings.h"
+#include "simplelistmodel.h"
 #include "sysinfo.h"
 #include "systemtray.h"
 #include "theme.h"
 #include "translation.h"
 #include "update.h"
+#include "themelistmodel.h"
+#include "themesectionlistmodel.h"
 #include "utils.h"
 #include "vpnclient.h"
 #include "vpncore.h"
@@ -79,6 +83,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     m_recomendedServersModel = new ServerListModel(ServerListModel::Recommended, this);
     m_serverListModel = new ServerListModel(ServerListModel::AllServers, this);
     m_recentServersModel = new ServerListModel(ServerListModel::RecentServers, this);
+    initializeThemeditorComponents();
 
     m_networkApi = new NetworkApi(this);
     m_vpnCore = new VpnCore(this);
@@ -100,6 +105,9 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     m_engine = new QQmlApplicationEngine(this);
     QQmlContext *context = m_engine->rootContext();
     context->setContextProperty(QStringLiteral("themeSettings"), settings);
+    context->setContextProperty(QStringLiteral("themeListModel"), m_themeListModel);
+    context->setContextProperty(QStringLiteral("themeSectionListModel"), m_themeSectionListModel);
+    context->setContextProperty(QStringLiteral("simpleListModel"), m_simpleListModel);
     context->setContextProperty(QStringLiteral("uiStyle"), m_theme);
     context->setContextProperty(QStringLiteral("vpnCore"), m_vpnCore);
     context->setContextProperty(QStringLiteral("settings"), settings);
@@ -146,9 +154,31 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     initializeWindowState();
     requestWirequardData();
 
-    // The theme editor has no service link to wait for.
-    if (themeEditorMode())
+    if (themeEditorMode()) {
+        m_themeListModel->setThemeProperies(m_theme->themeProperties());
+        m_themeSectionListModel->setThemeProperies(m_theme->themeSectionProperties());
+        connect(m_theme, &Theme::themeDataChanged, this, &Application::onThemeDataChanged);
+        connect(m_themeListModel, &ThemeListModel::themePropertyChanged, m_theme,
+                &Theme::themePropertyChanged);
+        // The theme editor has no service link to wait for.
         onInitialConnectionStatusChanged();
+    }
+}
+
+void Application::initializeThemeditorComponents()
+{
+    m_themeListModel = new ThemeListModel(this);
+    m_themeSectionListModel = new ThemeSectionListModel(this);
+    m_simpleListModel = new SimpleListModel(this);
+}
+
+void Application::onThemeDataChanged(bool loaded)
+{
+    if (!loaded)
+        return;
+    info(QStringLiteral("Reload theme data"));
+    m_themeListModel->updateThemeProperies(m_theme->themeProperties());
+    m_themeSectionListModel->updateThemeProperies(m_theme->themeSectionProperties());
 }
 
 Application::~Application()
@@ -167,7 +197,7 @@ bool Application::validInstallation(QString &error)
 
 bool Application::themeEditorMode()
 {
-    return Settings::titleName() == QLatin1String("Themeditor");
+    return ProgramTitle::themeEditorMode();
 }
 
 bool Application::initialized()
@@ -433,7 +463,12 @@ void Application::onInitialConnectionStatusChanged()
     if (initialConnectionStatusHandled)
         return;
     initialConnectionStatusHandled = true;
-    m_vpnCore->startupInitialization();
+    // The repair of a crashed client's DNS and kill switch belongs to the
+    // client: the theme editor has no service link to run the tools through,
+    // and clearing the shared protection record without them would leave the
+    // client nothing to repair at its next start.
+    if (!themeEditorMode())
+        m_vpnCore->startupInitialization();
     m_networkApi->doRequests();
     // A client that had to repair the DNS of a crashed run leaves updating for later.
     if (Settings::instance()->autoUpdateEnabled() && !m_vpnCore->detectedVpnDnsAtStartup())

@@ -17,10 +17,13 @@ class NetworkApi;
 class OpenVpnNetworkInterfaces;
 class ServerListModel;
 class ServiceController;
+class SimpleListModel;
 class SystemTray;
 class Theme;
 class Translation;
 class Update;
+class ThemeListModel;
+class ThemeSectionListModel;
 class VpnCore;
 
 // The client itself: owns the QML engine and every long-lived object, wires
@@ -61,6 +64,9 @@ public:
     void updateSystemTrayMenuItem(ConnectionState::Id state);
     void printSystemInfo();
     SystemTray *systemTray() const { return m_systemTray; }
+    Theme *theme() const { return m_theme; }
+    ThemeListModel *themeListModel() const { return m_themeListModel; }
+    ThemeSectionListModel *themeSectionListModel() const { return m_themeSectionListModel; }
     NetworkApi *networkApi() const { return m_networkApi; }
     VpnCore *vpnCore() const { return m_vpnCore; }
     Update *update() const { return m_update; }
@@ -94,9 +100,13 @@ protected slots:
     void onRequestServerListFinished(const Servers &servers);
     void onSettingsActionClicked();
     void onShowMinimizedMessage();
+    // A theme file was loaded in the theme editor: both of its lists take the new values.
+    void onThemeDataChanged(bool loaded);
     void onTriggeredClicked();
 
 private:
+    // The theme editor's models; filled and wired in theme-editor mode only.
+    void initializeThemeditorComponents();
     void initializeWindowState();
     void atQuit();
 
@@ -112,6 +122,9 @@ private:
     ServerListModel *m_serverListModel = nullptr;
     ServerListModel *m_recentServersModel = nullptr;
     ComboBoxListModel *m_tcpComboBoxListModel = nullptr;
+    ThemeListModel *m_themeListModel = nullptr;
+    ThemeSectionListModel *m_themeSectionListModel = nullptr;
+    SimpleListModel *m_simpleListModel = nullptr;
     MultiPing *m_multiPing = nullptr;
     NetworkApi *m_networkApi = nullptr;
     VpnCore *m_vpnCore = nullptr;
