@@ -50,7 +50,7 @@ class TestSignInLab : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "run through tests/lib/labdesktop.sh");
+        QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "run through tests/lib/labservice.sh --desktop");
         // A first start: nothing stored, English.
         QVERIFY(!Settings::instance()->vaildCredentials());
         m_application = std::make_unique<Application>(*qApp);
