@@ -188,6 +188,7 @@ void OpenVpnClient::startUp()
         return;
     startIpv6SupportService();
     clearStopRequested();
+    m_authenticationFailed = false;
     m_internalIp.clear();
 
     const QString logPath = logFilePath();
@@ -270,7 +271,10 @@ void OpenVpnClient::onOpenVpnProcessFinished(int exitCode)
     m_exitTimer->stop();
     // The next attempt listens again; no stale peer may stay connected.
     m_managementServer->stop();
-    reportEngineEnd(exitCode, m_errorText);
+    // OpenVPN ends with 1 after a refusal of the credentials: the end it
+    // announced, not a crash, so it keeps the refusal's text and nobody tries
+    // the same credentials again.
+    reportEngineEnd(exitCode, m_errorText, m_authenticationFailed);
 }
 
 void OpenVpnClient::onReadyReadDataFromManagementInterface()
@@ -303,6 +307,7 @@ void OpenVpnClient::handleManagementLine(const QString &line)
         m_errorText = tr("Error: Wrong Username/Password");
         qCritical().noquote() << objectName() + QStringLiteral(": ") + m_errorText;
         setReconnectOnError(false);
+        m_authenticationFailed = true;
         setConnectionState(ConnectionState::Id::Error, m_errorText, true);
     } else if (parsePushReply(line)) {
         return;

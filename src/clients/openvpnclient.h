@@ -77,4 +77,5 @@ private:
     QString m_errorText;
     QString m_internalIp;
     quint16 m_managementPort = defaultManagementPort;
+    bool m_authenticationFailed = false;
 };

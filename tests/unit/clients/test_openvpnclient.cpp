@@ -206,11 +206,13 @@ void TestOpenVpnClient::dialog_data()
     QTest::newRow("escaped password") << "esc.txt" << NetworkProtocol::UDP << "bob"
                                       << "q\"uo\\te $x" << true << 0 << 0 << stopped
                                       << QStringList {"172.16.0.3"} << labDns << QStringList();
+    // OpenVPN exits with 1 after the refusal; that end is no crash ("CrashExit"
+    // would make the controller try the same credentials again).
     QTest::newRow("wrong password") << "badpw.txt" << NetworkProtocol::UDP << "alice"
                                     << "wrongpass" << true << 0 << 1
                                     << QStringList {"Connecting||",
                                                     "Error|Error: Wrong Username/Password|critical",
-                                                    "Disconnected|CrashExit|"}
+                                                    "Disconnected|Error: Wrong Username/Password|"}
                                     << QStringList() << QStringList() << QStringList();
     // OpenVPN reconnects by itself inside one run: credentials again, one tunnel address, one Connected.
     QTest::newRow("reconnection inside OpenVPN")
