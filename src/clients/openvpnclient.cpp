@@ -191,13 +191,17 @@ void OpenVpnClient::startUp()
     m_authenticationFailed = false;
     m_internalIp.clear();
 
+    m_managementServer->start(managementHost, m_managementPort);
+    // The port actually listened on: the same as asked, unless a test asked for any free port.
+    const quint16 port = managementServerPort() ? managementServerPort() : m_managementPort;
+
     const QString logPath = logFilePath();
     const QStringList arguments = {execPath(),
                                    QStringLiteral("--config"),
                                    configFilePath(),
                                    QStringLiteral("--management"),
                                    managementHost,
-                                   QString::number(m_managementPort),
+                                   QString::number(port),
                                    QStringLiteral("--management-query-passwords"),
                                    QStringLiteral("--management-client"),
                                    QStringLiteral("--log-append"),
@@ -207,7 +211,6 @@ void OpenVpnClient::startUp()
     else
         Utils::createEmptyFile(logPath);
 
-    m_managementServer->start(managementHost, m_managementPort);
     setConnectionState(ConnectionState::Id::Connecting);
     m_process->start(arguments);
 }

@@ -359,17 +359,19 @@ void TestOpenVpnClient::startCommandAndStopWhileStarting()
     auto *client = new OpenVpnClient(this);
     client->setConnectionData(ConnectionData(QStringLiteral("alice"), QStringLiteral("pw"), server,
                                              NetworkProtocol::UDP, 1194, true, true));
+    // Any free port: the client's own 61973 may be in use on this machine.
+    client->setManagementPort(0);
     QSignalSpy stateSpy(client, &VpnClient::connectionStateChanged);
     QVERIFY(client->start());
     QVERIFY(QFile::exists(client->configFilePath()));
-    QCOMPARE(client->managementServerPort(), OpenVpnClient::defaultManagementPort);
+    QVERIFY(client->managementServerPort() != 0);
 
     const QStringList words = {client->execPath(),
                                "--config",
                                client->configFilePath(),
                                "--management",
                                "127.0.0.1",
-                               "61973",
+                               QString::number(client->managementServerPort()),
                                "--management-query-passwords",
                                "--management-client",
                                "--log-append",
