@@ -69,6 +69,7 @@ OpenVpnClient::OpenVpnClient(QObject *parent)
     connect(m_managementServer, &TcpServer::readyRead, this,
             &OpenVpnClient::onReadyReadDataFromManagementInterface);
     connect(m_stunnel, &Stunnel::started, this, &OpenVpnClient::onStunnelStarted);
+    connect(m_stunnel, &Stunnel::finished, this, &OpenVpnClient::onStunnelFinished);
     connect(m_exitTimer, &QTimer::timeout, this, &OpenVpnClient::openVpnStateSigTermHandlerTimerEvent);
 }
 
@@ -156,9 +157,10 @@ bool OpenVpnClient::start()
         m_errorText = QStringLiteral("OpenVPN executable '%1' does not exists").arg(execPath());
     } else {
         if (networkProtocol() == NetworkProtocol::Stealth) {
+            // The attempt is under way from here; OpenVPN follows stunnel's report.
+            setConnectionState(ConnectionState::Id::Connecting);
             if (!m_stunnel->start(server))
-                qCritical().noquote()
-                    << objectName() + QStringLiteral(": Critical error, can't start Stealth mode properly");
+                onStunnelStarted(false);
         } else {
             startUp();
         }
@@ -174,6 +176,7 @@ void OpenVpnClient::onStunnelStarted(bool success)
     if (!success) {
         qCritical().noquote() << objectName()
                 + QStringLiteral(": Critical error, can't start Stealth mode properly");
+        stealthFailed();
         return;
     }
     // stunnel repeats its report when it reloads; OpenVPN already runs then.
@@ -182,10 +185,37 @@ void OpenVpnClient::onStunnelStarted(bool success)
     startUp();
 }
 
+void OpenVpnClient::onStunnelFinished()
+{
+    // stunnel finds its local port taken only after its report, and ends:
+    // OpenVPN, started already, would never reach the server.
+    if (networkProtocol() == NetworkProtocol::Stealth)
+        stealthFailed();
+}
+
+void OpenVpnClient::stealthFailed()
+{
+    // Only an attempt under way ends here; a tunnel that was up and a stop are left as they are.
+    if (connectionStateId() != ConnectionState::Id::Connecting)
+        return;
+    m_errorText = tr("Stealth mode could not be started: %1").arg(m_stunnel->errorText());
+    qCritical().noquote() << objectName() + QStringLiteral(": ") + m_errorText;
+    setConnectionState(ConnectionState::Id::Error, m_errorText, true);
+    endEngine(m_process);
+}
+
 void OpenVpnClient::startUp()
 {
-    if (!updateConfigFile())
+    if (!updateConfigFile()) {
+        // After stunnel's report the attempt has been announced: it ends visibly.
+        if (connectionStateId() == ConnectionState::Id::Connecting) {
+            m_errorText = tr("The OpenVPN configuration could not be written");
+            qCritical().noquote() << objectName() + QStringLiteral(": ") + m_errorText;
+            m_stunnel->stop();
+            setConnectionState(ConnectionState::Id::Error, m_errorText, true);
+        }
         return;
+    }
     startIpv6SupportService();
     clearStopRequested();
     m_authenticationFailed = false;
@@ -221,6 +251,11 @@ bool OpenVpnClient::stop()
     if (networkProtocol() == NetworkProtocol::Stealth)
         m_stunnel->stop();
     setDisconnectingUnlessEnding();
+    // No engine was started (Stealth was still waiting for stunnel, or the
+    // start failed): no end will be reported, so the stop ends here.
+    if (m_process->state() == VpnProcess::NotRunning
+        && connectionStateId() == ConnectionState::Id::Disconnecting)
+        setConnectionState(ConnectionState::Id::Disconnected);
     return true;
 }
 

@@ -63,8 +63,11 @@ public slots:
 
 private slots:
     void onOpenVpnProcessError(int status);
+    void onStunnelFinished();
 
 private:
+    // Ends a Stealth attempt that stunnel cannot carry: a critical Error, and OpenVPN ended if it started.
+    void stealthFailed();
     void handleManagementLine(const QString &line);
     void readByteCount(const QString &line);
     void writeManagement(const QByteArray &text);
