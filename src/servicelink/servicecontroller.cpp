@@ -60,7 +60,7 @@ void ServiceController::initialize()
 
 void ServiceController::openConnection()
 {
-    m_socket->open(QUrl(QStringLiteral("ws://%1:%2").arg(serviceHost).arg(m_port)));
+    m_socket->open(QUrl(QStringLiteral("ws://%1:%2").arg(serviceHost, QString::number(m_port))));
 }
 
 void ServiceController::checkConnectionTimer()
