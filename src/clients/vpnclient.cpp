@@ -100,7 +100,8 @@ QString VpnClient::logFilePath() const
 
 bool VpnClient::vpnProcessIsRunning() const
 {
-    return Utils::processIsRunning(execPath(), true);
+    // The path is no pattern: a blank, a dot or a plus in it would match other programs, or none.
+    return Utils::processIsRunning(Utils::programPattern(execPath()), true);
 }
 
 void VpnClient::endEngine(VpnProcess *process)

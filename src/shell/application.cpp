@@ -170,7 +170,7 @@ bool Application::initialized()
 QString Application::serviceExecutablePath() const
 {
     const QString path = Utils::platformExecutable(QStringLiteral("vpn-service"), true);
-    return Utils::processIsRunning(path, true) ? path : QString();
+    return Utils::processIsRunning(Utils::programPattern(path), true) ? path : QString();
 }
 
 QString Application::applicationDirPath() const
