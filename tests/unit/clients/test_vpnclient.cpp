@@ -1,3 +1,4 @@
+#include "logger.h"
 #include "vpnclient.h"
 
 #include <QDir>
@@ -260,11 +261,16 @@ void TestVpnClient::engineFoundByItsExactPath()
 // Last: the logger takes over the message handler, so no message checks follow.
 void TestVpnClient::logFilePath()
 {
+    // Folders may hold "-app" too; only the file name's suffix changes.
+    QCoreApplication::setApplicationName(QStringLiteral("test-apps"));
+    const QString appLog = Logger::instance()->appLogFileNamePath();
+    QVERIFY2(appLog.contains(QLatin1String("/test-apps/")), qPrintable(appLog));
     ProbeClient client {QString()};
     const QString path = client.logFilePath();
-    QVERIFY(!path.isEmpty());
-    QVERIFY(path.contains(QStringLiteral("-vpn.log")));
-    QVERIFY(!path.contains(QStringLiteral("-app")));
+    QCOMPARE(QFileInfo(path).path(), QFileInfo(appLog).path());
+    QVERIFY(QFileInfo(appLog).fileName().endsWith(QLatin1String("-app.log")));
+    QCOMPARE(QFileInfo(path).fileName(),
+             QFileInfo(appLog).fileName().replace(QLatin1String("-app.log"), QLatin1String("-vpn.log")));
 }
 
 QTEST_GUILESS_MAIN(TestVpnClient)
