@@ -59,7 +59,9 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     connect(m_dockHandler, &DockHandler::clicked, this, &Application::onTriggeredClicked);
 
     m_systemTray = new SystemTray(this);
+    // The tray's first state, reached from Unknown: menu item, icon and tool tip, no notification.
     updateSystemTrayMenuItem(ConnectionState::Id::Disconnected);
+    m_systemTray->setToolTip(SystemTray::stateMessage(ConnectionState::Id::Disconnected, QString()));
     connect(m_systemTray, &SystemTray::connectDisconnectActionClicked, this,
             &Application::onConnectDisconnectActionClicked);
     connect(m_systemTray, &SystemTray::exitActionClicked, this, &Application::onExitActionClicked);
@@ -241,6 +243,9 @@ void Application::printSystemInfo()
     info(QStringLiteral("Started on %1, %2")
              .arg(SysInfo::prettyProductName(), SysInfo::currentCpuArchitecture()));
     info(QStringLiteral("OpenSSL for Qt: %1").arg(QSslSocket::sslLibraryBuildVersionString()));
+    if (!WireGuard::isSupported())
+        qWarning().noquote() << objectName()
+                + QStringLiteral(": WireGuard is not supported: %1").arg(WireGuard::errorMessage());
 }
 
 void Application::initializeWindowState()
