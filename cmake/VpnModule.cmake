@@ -39,7 +39,8 @@ endfunction()
 #                [DESKTOP [ISOLATED]])
 # With DESKTOP the test runs on a virtual desktop with a system tray
 # (tests/lib/withtray.sh) instead of the offscreen platform, one at a time;
-# with ISOLATED also without a network (scripts/isolated: loopback only).
+# with ISOLATED (with or without DESKTOP) without a network (scripts/isolated:
+# loopback only).
 function(vpn_add_test name)
     cmake_parse_arguments(ARG "SERIAL;DESKTOP;ISOLATED" "TIMEOUT" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -64,7 +65,11 @@ function(vpn_add_test name)
         set(env QT_QUICK_BACKEND=software ${ARG_ENVIRONMENT})
         set(ARG_SERIAL ON)
     else()
-        add_test(NAME ${name} COMMAND ${name})
+        if(ARG_ISOLATED)
+            add_test(NAME ${name} COMMAND "${CMAKE_SOURCE_DIR}/scripts/isolated" $<TARGET_FILE:${name}>)
+        else()
+            add_test(NAME ${name} COMMAND ${name})
+        endif()
         set(env QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ${ARG_ENVIRONMENT})
     endif()
     if(NOT ARG_LABELS)

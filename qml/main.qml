@@ -120,6 +120,9 @@ ApplicationWindow {
         }
         function onVpnConnectedChanged() {
             connectButton.hideToolTip()
+            // The reconnection is up: the notice of the drop has served.
+            if (vpnCore.vpnConnected && killSwitchDialog.visible)
+                killSwitchDialog.close()
         }
     }
 

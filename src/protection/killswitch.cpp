@@ -9,6 +9,8 @@ KillSwitch::KillSwitch(QObject *parent)
     : QObject(parent), m_process(new ServiceProcess(QStringLiteral("killswitch"), this))
 {
     setObjectName(QStringLiteral("KillSwitch"));
+    // An enable and the disable that follows must reach the firewall in that order.
+    m_process->setSequential(true);
     connect(m_process, &ServiceProcess::started, this, &KillSwitch::onKillSwitchProcessStarted);
     connect(m_process, &ServiceProcess::finished, this, &KillSwitch::onKillSwitchProcessFinished);
 }

@@ -5,6 +5,7 @@
 #include "utils.h"
 
 #include <QDebug>
+#include <QTimer>
 
 namespace {
 void sendToService(const QString &command)
@@ -41,8 +42,35 @@ void ServiceProcess::start(const QStringList &programAndArguments)
 
 void ServiceProcess::start(const QString &command)
 {
+    if (m_sequential) {
+        m_queue << command;
+        if (m_queue.size() == 1 && m_state == NotRunning)
+            startNextQueued();
+        return;
+    }
     m_state = Starting;
     sendToService(command);
+}
+
+void ServiceProcess::startNextQueued()
+{
+    if (m_queue.isEmpty())
+        return;
+    if (!m_runLimit) {
+        m_runLimit = new QTimer(this);
+        m_runLimit->setSingleShot(true);
+        connect(m_runLimit, &QTimer::timeout, this, [this]() {
+            qWarning().noquote() << objectName()
+                    + QStringLiteral(": No end reported, the next command goes on");
+            m_state = NotRunning;
+            if (!m_queue.isEmpty())
+                m_queue.removeFirst();
+            startNextQueued();
+        });
+    }
+    m_state = Starting;
+    m_runLimit->start(sequentialRunLimit);
+    sendToService(m_queue.first());
 }
 
 void ServiceProcess::stop(const QString &command)
@@ -53,6 +81,15 @@ void ServiceProcess::stop(const QString &command)
 void ServiceProcess::sendCommand(const QString &command)
 {
     sendToService(command);
+}
+
+void ServiceProcess::runEnded()
+{
+    if (!m_sequential || m_queue.isEmpty())
+        return;
+    m_runLimit->stop();
+    m_queue.removeFirst();
+    startNextQueued();
 }
 
 void ServiceProcess::onProcessOutput(const QString &message)
@@ -66,6 +103,7 @@ void ServiceProcess::onProcessOutput(const QString &message)
         if (report.processId() == 0 || report.processId() == m_processId)
             m_processId = 0;
         emit finished(report.status());
+        runEnded();
     } else if (report.status() == 0) {
         m_state = Running;
         m_processId = report.processId();
@@ -74,5 +112,6 @@ void ServiceProcess::onProcessOutput(const QString &message)
         m_state = NotRunning;
         m_processId = 0;
         emit error(report.status());
+        runEnded();
     }
 }

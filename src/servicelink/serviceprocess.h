@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+class QTimer;
+
 // A privileged program run by the vpn-service, seen from the client: a tag
 // (the program's file name, under which the service reports it), a run state
 // and the signals that the service's reports for the tag turn into.
@@ -20,6 +22,14 @@ public:
 
     // The service controller must exist before the first process is built.
     ServiceProcess(const QString &tagName, QObject *parent = nullptr);
+
+    // A sequential process starts a program only after the previous run has
+    // ended: a tool that changes machine-wide state must not be overtaken by
+    // the next command for it (the service would run both at once). A run
+    // whose end is never reported stops holding the queue after
+    // sequentialRunLimit milliseconds.
+    void setSequential(bool sequential) { m_sequential = sequential; }
+    static constexpr int sequentialRunLimit = 40000;
 
     QString tagName() const { return m_tagName; }
 
@@ -48,7 +58,13 @@ public slots:
     void onProcessOutput(const QString &message);
 
 private:
+    void startNextQueued();
+    void runEnded();
+
     const QString m_tagName;
     State m_state = NotRunning;
     qint64 m_processId = 0;
+    bool m_sequential = false;
+    QStringList m_queue;
+    QTimer *m_runLimit = nullptr;
 };

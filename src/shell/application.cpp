@@ -16,6 +16,7 @@
 #include "theme.h"
 #include "utils.h"
 #include "vpnclient.h"
+#include "vpncore.h"
 #include "wireguard.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QQuickWindow>
 #include <QSslSocket>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QtQml>
@@ -59,9 +61,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     connect(m_dockHandler, &DockHandler::clicked, this, &Application::onTriggeredClicked);
 
     m_systemTray = new SystemTray(this);
-    // The tray's first state, reached from Unknown: menu item, icon and tool tip, no notification.
-    updateSystemTrayMenuItem(ConnectionState::Id::Disconnected);
-    m_systemTray->setToolTip(SystemTray::stateMessage(ConnectionState::Id::Disconnected, QString()));
+    onConnectionStateChanged(ConnectionState::Id::Disconnected);
     connect(m_systemTray, &SystemTray::connectDisconnectActionClicked, this,
             &Application::onConnectDisconnectActionClicked);
     connect(m_systemTray, &SystemTray::exitActionClicked, this, &Application::onExitActionClicked);
@@ -74,6 +74,15 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     m_recentServersModel = new ServerListModel(ServerListModel::RecentServers, this);
 
     m_networkApi = new NetworkApi(this);
+    m_vpnCore = new VpnCore(this);
+    m_vpnCore->setAutoConnectionToLastLocation(settings->connectToLastLocation());
+    m_vpnCore->setAutoReconnectionOnError(settings->autoReconnectionOnError());
+    connect(m_vpnCore, &VpnCore::killSwitchEventActivated, this, &Application::onKillSwitchEventActivated);
+    connect(m_vpnCore, &VpnCore::connectionStateChanged, this, &Application::onConnectionStateChanged);
+    // The controller takes the server list first: the models announce the
+    // saved location as soon as they have the list, and the controller must
+    // know the servers by then.
+    m_vpnCore->setNetworkApi(m_networkApi);
     connect(m_networkApi, &NetworkApi::requestServerListFinished, this,
             &Application::onRequestServerListFinished);
 
@@ -85,6 +94,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     QQmlContext *context = m_engine->rootContext();
     context->setContextProperty(QStringLiteral("themeSettings"), settings);
     context->setContextProperty(QStringLiteral("uiStyle"), m_theme);
+    context->setContextProperty(QStringLiteral("vpnCore"), m_vpnCore);
     context->setContextProperty(QStringLiteral("settings"), settings);
     context->setContextProperty(QStringLiteral("logger"), Logger::instance());
     context->setContextProperty(QStringLiteral("qmlApp"), this);
@@ -121,6 +131,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     if (!m_serviceRunning) {
         m_serviceController->forceQuit();
         m_serviceError = true;
+        m_vpnCore->setAutoConnectionToLastLocation(false);
         onInitialConnectionStatusChanged();
     }
 
@@ -271,6 +282,7 @@ void Application::setFavorite(const QString &serverId, bool set)
     m_recomendedServersModel->setFavorite(serverId, set);
     m_serverListModel->setFavorite(serverId, set);
     m_recentServersModel->setFavorite(serverId, set);
+    m_vpnCore->updateFavorite(serverId, set);
 }
 
 void Application::onLastPingRequestFinished(const QStringList &data)
@@ -290,6 +302,33 @@ void Application::messageReceived(const QString &)
 void Application::onTriggeredClicked()
 {
     invokeMethodInQml(QStringLiteral("raiseMainWindow"));
+}
+
+void Application::onKillSwitchEventActivated()
+{
+    invokeMethodInQml(QStringLiteral("raiseMainWindow"));
+}
+
+void Application::onConnectionStateChanged(ConnectionState::Id state)
+{
+    updateSystemTrayMenuItem(state);
+    if (state == m_lastConnectionState)
+        return;
+    const ConnectionState::Id previous = m_lastConnectionState;
+    m_lastConnectionState = state;
+
+    QString location;
+    if (state == ConnectionState::Id::Connected) {
+        const Server server = m_vpnCore->vpnServer();
+        if (server.isValid()) {
+            location = server.countryAndCity();
+            m_recentServersModel->appendRecentServer(server);
+        }
+    }
+    const QString text = SystemTray::stateMessage(state, location);
+    m_systemTray->setToolTip(text);
+    if (Settings::instance()->showNotifications() && previous != ConnectionState::Id::Unknown)
+        m_systemTray->showMessage(QString(), text);
 }
 
 void Application::onConnectDisconnectActionClicked()
@@ -368,6 +407,7 @@ void Application::onInitialConnectionStatusChanged()
     if (initialConnectionStatusHandled)
         return;
     initialConnectionStatusHandled = true;
+    m_vpnCore->startupInitialization();
     m_networkApi->doRequests();
     if (m_serviceError && !themeEditorMode())
         invokeMethodInQml(QStringLiteral("setCriticalServiceError"));
@@ -376,6 +416,20 @@ void Application::onInitialConnectionStatusChanged()
 void Application::atQuit()
 {
     m_networkApi->disableNewRequests();
+    if (m_vpnCore->vpnGoingToConnectOrConnected()) {
+        info(QStringLiteral("Waiting for a disconnection.."));
+        if (QWindow *window = mainWindow())
+            window->hide();
+        m_vpnCore->disconnectFromVpn();
+        // The disconnection's reports still have to arrive: pump the events
+        // by hand, without the user's input, for at most about 5 seconds.
+        for (int round = 0; round < 50 && !m_vpnCore->vpnDisconnected(); ++round) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (m_vpnCore->vpnDisconnected())
+                break;
+            QThread::msleep(100);
+        }
+    }
     invokeMethodInQml(QStringLiteral("saveUnsavedData"));
     m_serviceController->sendInitCommand();
     // The event loop has ended: write the command out now, or it never leaves.

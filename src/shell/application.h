@@ -19,6 +19,7 @@ class ServerListModel;
 class ServiceController;
 class SystemTray;
 class Theme;
+class VpnCore;
 
 // The client itself: owns the QML engine and every long-lived object, wires
 // their signals, publishes them to QML, loads the main window, and runs the
@@ -45,7 +46,7 @@ public:
     Q_INVOKABLE bool runningOnWindows() const;
     Q_INVOKABLE int windowHeight() const { return 650; }
     Q_INVOKABLE void scheduleMinimizedMessage();
-    // Marks or unmarks a favorite in the three server lists.
+    // Marks or unmarks a favorite in the three server lists and stores it.
     Q_INVOKABLE void setFavorite(const QString &serverId, bool set);
 
     bool serviceIsRunning() const { return m_serviceRunning; }
@@ -58,6 +59,7 @@ public:
     void printSystemInfo();
     SystemTray *systemTray() const { return m_systemTray; }
     NetworkApi *networkApi() const { return m_networkApi; }
+    VpnCore *vpnCore() const { return m_vpnCore; }
     // The usable network interfaces read at start-up.
     OpenVpnNetworkInterfaces *networkInterfaces() const { return m_networkInterfaces; }
 
@@ -66,9 +68,14 @@ public slots:
     // Asks the API for the account's WireGuard data with the stored
     // credentials, when there are any and WireGuard can be used.
     void requestWirequardData();
+    // The kill switch held traffic back after a drop: the window comes up with its notice.
+    void onKillSwitchEventActivated();
 
 protected slots:
     void onConnectDisconnectActionClicked();
+    // The tray's menu item and icon follow every state; a real change also
+    // sets the tool tip, notifies, and adds the connected server to the recent list.
+    void onConnectionStateChanged(ConnectionState::Id state);
     void onExitActionClicked();
     // Runs once per process, when the service link has reported its first
     // status: starts the first API requests.
@@ -99,6 +106,8 @@ private:
     ServerListModel *m_recentServersModel = nullptr;
     MultiPing *m_multiPing = nullptr;
     NetworkApi *m_networkApi = nullptr;
+    VpnCore *m_vpnCore = nullptr;
+    ConnectionState::Id m_lastConnectionState = ConnectionState::Id::Unknown;
     OpenVpnNetworkInterfaces *m_networkInterfaces = nullptr;
     bool m_serviceRunning = false;
     bool m_serviceError = false;

@@ -19,7 +19,11 @@ public:
                 ++connections;
                 clients.append(socket);
                 QObject::connect(socket, &QWebSocket::textMessageReceived, &m_server,
-                                 [this](const QString &text) { frames.append(text); });
+                                 [this, socket](const QString &text) {
+                                     frames.append(text);
+                                     if (finishEveryStart)
+                                         finish(socket, text);
+                                 });
             }
         });
     }
@@ -34,12 +38,28 @@ public:
             socket->abort();
     }
 
+    // Answers every start with a start report and an end report with code 0,
+    // as a service whose programs all end at once.
+    bool finishEveryStart = false;
+
     int connections = 0;
     QStringList frames;
     QList<QWebSocket *> clients;
 
 private:
+    void finish(QWebSocket *socket, const QString &command)
+    {
+        if (!command.startsWith(QLatin1String("start: \"")))
+            return;
+        const QString program = command.section(QLatin1Char('"'), 1, 1);
+        const QString tag = program.section(QLatin1Char('/'), -1);
+        const QString pid = QString::number(++m_lastPid);
+        socket->sendTextMessage(QStringLiteral("started:%1,0,%2\n").arg(pid, tag));
+        socket->sendTextMessage(QStringLiteral("finished:%1,0,%2\n").arg(pid, tag));
+    }
+
     QWebSocketServer m_server;
+    int m_lastPid = 1000;
 };
 
 // A port on which nobody listens (freed right after it was taken).

@@ -73,10 +73,13 @@ bool ResolvConf::read(const QString &path, QByteArray *text, QString *error)
 bool ResolvConf::writeInPlace(const QString &path, const QByteArray &text, QString *error)
 {
     const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: the file it points to belongs to another program.
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        *error = QStringLiteral("cannot open %1 for writing: %2")
-                     .arg(path, QString::fromLocal8Bit(strerror(errno)));
+        *error = errno == ELOOP
+            ? QStringLiteral("%1 is a link into a file of another program, not written").arg(path)
+            : QStringLiteral("cannot open %1 for writing: %2")
+                  .arg(path, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     // Writing first and truncating after keeps the file from being empty

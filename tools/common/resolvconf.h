@@ -23,7 +23,8 @@ public:
 
     // Reads the whole file; false with a message when it is missing or unreadable.
     static bool read(const QString &path, QByteArray *text, QString *error);
-    // Writes the bytes into the existing file (created when missing),
+    // Writes the bytes into the existing file (created when missing; a link
+    // is refused, never followed),
     // truncates what is left behind and flushes it to the disk.
     static bool writeInPlace(const QString &path, const QByteArray &text, QString *error);
 };

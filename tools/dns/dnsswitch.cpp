@@ -3,50 +3,62 @@
 #include "buildconfig.h"
 #include "dnsdatafile.h"
 #include "resolvconf.h"
+#include "resolvconfrecords.h"
+#include "runlock.h"
+#include "tunneldevice.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
+
+#include <algorithm>
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <net/if.h>
 #include <unistd.h>
 
 namespace {
-// Serialises runs of the tool: the service may start the next command
-// before the previous one has ended.
-class FolderLock
-{
-public:
-    explicit FolderLock(const QString &folder)
-    {
-        QDir().mkpath(folder);
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 void appendMessage(QString *error, const QString &text)
 {
+    if (text.isEmpty())
+        return;
     if (!error->isEmpty())
         *error += QLatin1Char('\n');
     *error += text;
 }
+
+const Resolved::Domain everyDomain {QStringLiteral("."), true};
+
+// The interface with that index, when it still has that name.
+bool linkExists(int index, const QString &name)
+{
+    char buffer[IF_NAMESIZE] = {};
+    return index > 0 && ::if_indextoname(unsigned(index), buffer) && QString::fromLatin1(buffer) == name;
+}
+
+QList<QPair<int, QString>> interfaces()
+{
+    QList<QPair<int, QString>> result;
+    struct if_nameindex *list = ::if_nameindex();
+    if (!list)
+        return result;
+    for (struct if_nameindex *entry = list; entry->if_index != 0; ++entry)
+        result << qMakePair(int(entry->if_index), QString::fromLatin1(entry->if_name));
+    ::if_freenameindex(list);
+    return result;
+}
+
+bool isTunnelRecord(const QString &name)
+{
+    return name.endsWith(DnsSwitch::recordSuffix()) && TunnelDevice::matches(name);
+}
 } // namespace
 
 DnsSwitch::DnsSwitch(const QString &resolvConfPath, const QString &dataFilePath)
-    : m_resolvConfPath(resolvConfPath), m_dataFilePath(dataFilePath)
+    : m_resolvConfPath(resolvConfPath),
+      m_dataFilePath(dataFilePath),
+      m_resolvconfProgram(ResolverManager::resolvconfProgram())
 { }
 
 QByteArray DnsSwitch::marker()
@@ -61,16 +73,29 @@ bool DnsSwitch::isOwnConfiguration(const QByteArray &text)
 
 int DnsSwitch::run(const DnsCommand &command, QString *error)
 {
-    const FolderLock lock(QFileInfo(m_dataFilePath).absolutePath());
-    State state;
-    if (!ResolvConf::read(m_resolvConfPath, &state.current, error))
+    const QString folder = QFileInfo(m_dataFilePath).absolutePath();
+    QDir().mkpath(folder);
+    const RunLock lock(folder + QStringLiteral("/dns.lock"), m_lockTimeout);
+    if (!lock.acquired()) {
+        appendMessage(error, lock.error());
         return Failure;
+    }
+    State state;
+    state.detection = ResolverManager::detect(m_resolvConfPath, m_resolved, m_resolvconfProgram);
+    QString readError;
+    state.currentRead = ResolvConf::read(m_resolvConfPath, &state.current, &readError);
     QString loadError;
     state.loaded = DnsDataFile::load(m_dataFilePath, &state.data, &loadError);
     if (command.verb() == DnsCommand::Vpn)
         return switchToVpn(command, state, error);
     if (state.loaded == DnsDataFile::Corrupt)
         appendMessage(error, loadError);
+    // A plain file that cannot be read cannot be restored either.
+    if (!state.currentRead && state.detection.kind == ResolverManager::PlainFile
+        && (state.loaded != DnsDataFile::Loaded || state.data.manager() == QLatin1String("file"))) {
+        appendMessage(error, readError);
+        return Failure;
+    }
     return restore(command, state, error);
 }
 
@@ -94,14 +119,307 @@ QByteArray DnsSwitch::defaultConfiguration() const
     return head;
 }
 
+bool DnsSwitch::writeConfiguration(const QByteArray &text, QString *error) const
+{
+    return ResolvConf::writeInPlace(m_resolvConfPath, text, error);
+}
+
+bool DnsSwitch::findTunnel(const QStringList &servers, int *index, QString *name, QString *error) const
+{
+    // The VPN's servers are reached through the tunnel: the link that routes
+    // to them is the tunnel link.
+    QStringList devices;
+    for (const QString &server : servers) {
+        const QString device = m_routes.routeDevice(QHostAddress(server));
+        if (!device.isEmpty() && TunnelDevice::matches(device)) {
+            *index = int(::if_nametoindex(QFile::encodeName(device).constData()));
+            *name = device;
+            if (*index > 0)
+                return true;
+        }
+        devices << QStringLiteral("%1 via %2")
+                       .arg(server, device.isEmpty() ? QStringLiteral("no route") : device);
+    }
+    *error = QStringLiteral("no tunnel link routes to the VPN's DNS servers (%1)")
+                 .arg(devices.join(QStringLiteral(", ")));
+    return false;
+}
+
+bool DnsSwitch::prepare(const DnsCommand &command, const State &state, DnsDataFile *data,
+                        QString *error) const
+{
+    const ResolverManager::Kind kind = state.detection.kind;
+    if (kind == ResolverManager::PlainFile) {
+        if (!isOwnConfiguration(state.current))
+            data->setResolvConf(state.current);
+        else if (state.loaded != DnsDataFile::Loaded || data->resolvConf().isEmpty())
+            data->setResolvConf(defaultConfiguration());
+        return true;
+    }
+
+    int index = 0;
+    QString name;
+    if (kind == ResolverManager::SystemdResolved) {
+        if (!findTunnel(command.servers(), &index, &name, error))
+            return false;
+        data->setTunnel(index, name);
+        // Links that also claim every domain would share the queries with
+        // the tunnel: they lose "~." while connected. Links recorded by an
+        // earlier switch keep the domains recorded then.
+        QList<DnsDataFile::LinkDomains> changed;
+        const QList<DnsDataFile::LinkDomains> recorded = data->changedLinks();
+        for (const auto &link : interfaces()) {
+            if (link.first == index || link.second == QLatin1String("lo"))
+                continue;
+            const auto earlier = std::find_if(recorded.cbegin(), recorded.cend(), [&link](const auto &entry) {
+                return entry.index == link.first && entry.name == link.second;
+            });
+            if (earlier != recorded.cend()) {
+                changed << *earlier;
+                continue;
+            }
+            Resolved::Link settings;
+            QString linkError;
+            if (!m_resolved.link(link.first, &settings, &linkError)) {
+                *error = linkError;
+                return false;
+            }
+            if (!settings.domains.contains(everyDomain))
+                continue;
+            DnsDataFile::LinkDomains entry {link.first, link.second, {}};
+            for (const Resolved::Domain &domain : qAsConst(settings.domains)) {
+                if (Resolved::isDomainName(domain.name))
+                    entry.domains << domain;
+            }
+            changed << entry;
+        }
+        data->setChangedLinks(changed);
+        return true;
+    }
+
+    // resolvconf and openresolv
+    if (!findTunnel(command.servers(), &index, &name, error))
+        name = QStringLiteral("tun");
+    data->setTunnelRecord(name + recordSuffix());
+    if (state.currentRead && data->resolvConf().isEmpty() && !QFileInfo(m_resolvConfPath).isSymLink())
+        data->setResolvConf(state.current);
+    if (kind == ResolverManager::DebianResolvconf) {
+        // Debian's resolvconf merges every record: the others are taken out.
+        QList<DnsDataFile::Record> current;
+        const ResolvconfRecords records(state.detection.resolvconfProgram, false);
+        if (!records.list(&current, error))
+            return false;
+        QList<DnsDataFile::Record> removed = data->removedRecords();
+        for (const DnsDataFile::Record &record : qAsConst(current)) {
+            const bool known = std::any_of(removed.cbegin(), removed.cend(), [&record](const auto &entry) {
+                return entry.name == record.name;
+            });
+            if (!known && !isTunnelRecord(record.name) && DnsDataFile::isRecordName(record.name))
+                removed << record;
+        }
+        data->setRemovedRecords(removed);
+    }
+    return true;
+}
+
+bool DnsSwitch::apply(const DnsCommand &command, const State &state, const DnsDataFile &data,
+                      QString *error) const
+{
+    const QStringList servers = command.servers();
+    switch (state.detection.kind) {
+    case ResolverManager::PlainFile:
+        return writeConfiguration(vpnConfiguration(servers), error);
+    case ResolverManager::SystemdResolved: {
+        // A tunnel of an earlier connection (its link gone or replaced) is let go.
+        if (state.loaded == DnsDataFile::Loaded && state.data.tunnelIndex() != data.tunnelIndex()
+            && linkExists(state.data.tunnelIndex(), state.data.tunnelName())
+            && !m_resolved.revertLink(state.data.tunnelIndex(), error))
+            return false;
+        QList<QHostAddress> addresses;
+        for (const QString &server : servers)
+            addresses << QHostAddress(server);
+        if (!m_resolved.setLinkServers(data.tunnelIndex(), addresses, error)
+            || !m_resolved.setLinkDomains(data.tunnelIndex(), {everyDomain}, error)
+            || !m_resolved.setLinkDefaultRoute(data.tunnelIndex(), true, error))
+            return false;
+        for (const DnsDataFile::LinkDomains &link : data.changedLinks()) {
+            QList<Resolved::Domain> kept = link.domains;
+            kept.removeAll(everyDomain);
+            if (linkExists(link.index, link.name) && !m_resolved.setLinkDomains(link.index, kept, error))
+                return false;
+        }
+        QString flushError;
+        m_resolved.flushCaches(&flushError); // only stale answers are lost when this fails
+        return true;
+    }
+    case ResolverManager::Openresolv:
+        return ResolvconfRecords(state.detection.resolvconfProgram, true)
+            .add(data.tunnelRecord(), servers, true, error);
+    case ResolverManager::DebianResolvconf: {
+        // The tunnel's record first, so the configuration is never empty.
+        const ResolvconfRecords records(state.detection.resolvconfProgram, false);
+        if (!records.add(data.tunnelRecord(), servers, false, error))
+            return false;
+        for (const DnsDataFile::Record &record : data.removedRecords()) {
+            if (!records.remove(record.name, error))
+                return false;
+        }
+        return true;
+    }
+    default:
+        *error = state.detection.problem();
+        return false;
+    }
+}
+
+bool DnsSwitch::undo(const DnsCommand &command, const State &state, const DnsDataFile &data,
+                     QString *error) const
+{
+    const QString manager = data.manager();
+    if (manager == QLatin1String("file")) {
+        // Only a plain file that still holds the VPN's configuration is the tool's to restore.
+        if (state.detection.kind != ResolverManager::PlainFile || !isOwnConfiguration(state.current))
+            return true;
+        Q_UNUSED(command)
+        return writeConfiguration(data.resolvConf().isEmpty() ? defaultConfiguration() : data.resolvConf(),
+                                  error);
+    }
+    if (manager == QLatin1String("resolved")) {
+        if (!m_resolved.isRunning()) {
+            // Its settings are held in memory only and ended with it; when it
+            // starts again, the links get their settings from their owners.
+            return true;
+        }
+        if (linkExists(data.tunnelIndex(), data.tunnelName())
+            && !m_resolved.revertLink(data.tunnelIndex(), error))
+            return false;
+        for (const DnsDataFile::LinkDomains &link : data.changedLinks()) {
+            if (linkExists(link.index, link.name)
+                && !m_resolved.setLinkDomains(link.index, link.domains, error))
+                return false;
+        }
+        QString flushError;
+        m_resolved.flushCaches(&flushError);
+        return true;
+    }
+
+    // resolvconf and openresolv
+    const bool openresolv = manager == QLatin1String("openresolv");
+    const QString program = state.detection.resolvconfProgram.isEmpty() ? m_resolvconfProgram
+                                                                        : state.detection.resolvconfProgram;
+    if (!program.isEmpty() && QFileInfo(program).isExecutable()) {
+        const ResolvconfRecords records(program, openresolv);
+        QList<DnsDataFile::Record> current;
+        if (!records.list(&current, error))
+            return false;
+        for (const DnsDataFile::Record &record : data.removedRecords()) {
+            // A record its owner added again in the meantime is newer.
+            const bool present = std::any_of(current.cbegin(), current.cend(), [&record](const auto &entry) {
+                return entry.name == record.name;
+            });
+            if (!present && !records.addText(record.name, record.content, error))
+                return false;
+        }
+        return data.tunnelRecord().isEmpty() || records.remove(data.tunnelRecord(), error);
+    }
+    // The program is gone: a plain file it left with the VPN's servers gets
+    // the user's configuration back; anything else is not the tool's.
+    if (state.detection.kind != ResolverManager::PlainFile || !state.currentRead)
+        return true;
+    const QStringList present = ResolvConf::nameservers(state.current);
+    const QStringList servers = data.servers();
+    const bool vpnServersLeft
+        = std::any_of(present.cbegin(), present.cend(),
+                      [&servers](const QString &server) { return servers.contains(server); });
+    if (!vpnServersLeft)
+        return true;
+    return writeConfiguration(data.resolvConf().isEmpty() ? defaultConfiguration() : data.resolvConf(),
+                              error);
+}
+
+bool DnsSwitch::undoWithoutRecord(const DnsCommand &command, const State &state, QString *error) const
+{
+    switch (state.detection.kind) {
+    case ResolverManager::PlainFile: {
+        if (!isOwnConfiguration(state.current))
+            return true;
+        const QByteArray restored = command.servers().isEmpty()
+            ? defaultConfiguration()
+            : ResolvConf::withNameservers(QByteArray(), command.servers());
+        return writeConfiguration(restored, error);
+    }
+    case ResolverManager::SystemdResolved:
+        // Tunnel links are the engines': what is set on them can only be the tool's.
+        for (const auto &link : interfaces()) {
+            if (TunnelDevice::matches(link.second) && !m_resolved.revertLink(link.first, error))
+                return false;
+        }
+        return true;
+    case ResolverManager::Openresolv:
+    case ResolverManager::DebianResolvconf: {
+        const ResolvconfRecords records(state.detection.resolvconfProgram,
+                                        state.detection.kind == ResolverManager::Openresolv);
+        QList<DnsDataFile::Record> current;
+        if (!records.list(&current, error))
+            return false;
+        for (const DnsDataFile::Record &record : qAsConst(current)) {
+            if (isTunnelRecord(record.name) && !records.remove(record.name, error))
+                return false;
+        }
+        return true;
+    }
+    default:
+        // Nothing the tool writes into.
+        return true;
+    }
+}
+
+bool DnsSwitch::removeRoutes(const QList<QHostAddress> &routes, QList<QHostAddress> *kept,
+                             QString *error) const
+{
+    bool ok = true;
+    for (const QHostAddress &route : routes) {
+        QString routeError;
+        if (!m_routes.remove(route, &routeError)) {
+            appendMessage(error, routeError);
+            *kept << route;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 int DnsSwitch::switchToVpn(const DnsCommand &command, State &state, QString *error)
 {
-    // 1. Keep the user's configuration, durably, before anything changes.
-    DnsDataFile &data = state.data;
-    if (!isOwnConfiguration(state.current))
-        data.setResolvConf(state.current);
-    else if (state.loaded != DnsDataFile::Loaded)
-        data.setResolvConf(defaultConfiguration());
+    const QString problem = state.detection.problem();
+    if (!problem.isEmpty()) {
+        *error = problem;
+        return Failure;
+    }
+    if (state.detection.kind == ResolverManager::PlainFile && !state.currentRead) {
+        QByteArray ignored;
+        ResolvConf::read(m_resolvConfPath, &ignored, error);
+        return Failure;
+    }
+
+    // A switch recorded for another manager (the machine's changed since) is
+    // undone first, so the record never mixes two managers.
+    if (state.loaded == DnsDataFile::Loaded && state.data.manager() != state.detection.managerName()) {
+        if (!undo(command, state, state.data, error))
+            return Failure;
+        DnsDataFile routesOnly;
+        routesOnly.setRoutes(state.data.routes());
+        state.data = routesOnly;
+        state.loaded = DnsDataFile::Missing;
+        ResolvConf::read(m_resolvConfPath, &state.current, error);
+    }
+
+    // 1. Record what will change, durably, before anything changes.
+    DnsDataFile data = state.data;
+    data.setManager(state.detection.managerName());
+    data.setServers(command.servers());
+    if (!prepare(command, state, &data, error))
+        return Failure;
     const QList<QHostAddress> previousRoutes = data.routes();
     QList<QHostAddress> routes = previousRoutes;
     const QHostAddress stealth = command.stealthServer();
@@ -111,36 +429,42 @@ int DnsSwitch::switchToVpn(const DnsCommand &command, State &state, QString *err
     if (!data.save(m_dataFilePath, error))
         return Failure;
 
-    // 2. Routes: drop those of an earlier connection, add the Stealth server's.
+    // 2. The VPN's servers. A manager that refuses them leaves nothing half
+    //    switched: what was done is undone and the record dropped.
+    QString applyError;
+    if (!apply(command, state, data, &applyError)) {
+        appendMessage(error, applyError);
+        QString undoError;
+        if (undo(command, state, data, &undoError)) {
+            DnsDataFile previous = state.data;
+            const bool dropped = state.loaded == DnsDataFile::Loaded
+                ? previous.save(m_dataFilePath, &undoError)
+                : DnsDataFile::remove(m_dataFilePath, &undoError);
+            if (!dropped)
+                appendMessage(error, undoError);
+        } else {
+            appendMessage(error, undoError);
+        }
+        return Failure;
+    }
+
+    // 3. Routes: drop those of an earlier connection, add the Stealth server's.
     int code = Success;
     QList<QHostAddress> kept;
-    for (const QHostAddress &route : previousRoutes) {
-        QString routeError;
-        if (route == stealth)
-            continue;
-        if (!m_routes.remove(route, &routeError)) {
-            appendMessage(error, routeError);
-            kept << route;
-            code = RouteFailure;
-        }
-    }
+    QList<QHostAddress> stale = previousRoutes;
+    stale.removeAll(stealth);
+    if (!removeRoutes(stale, &kept, error))
+        code = RouteFailure;
     if (!stealth.isNull()) {
         QString routeError;
         const HostRoutes::AddResult added = m_routes.add(stealth, &routeError);
         if (added == HostRoutes::Failed || added == HostRoutes::NoDefaultRoute) {
-            // The DNS switch still goes ahead: the user's queries must not
-            // leave outside the tunnel because a route could not be set.
+            // The DNS switch still stands: the user's queries must not leave
+            // outside the tunnel because a route could not be set.
             appendMessage(error, routeError);
             code = RouteFailure;
         }
         kept << stealth;
-    }
-
-    // 3. The VPN's servers.
-    QString writeError;
-    if (!ResolvConf::writeInPlace(m_resolvConfPath, vpnConfiguration(command.servers()), &writeError)) {
-        appendMessage(error, writeError);
-        return Failure;
     }
     if (kept != routes) {
         data.setRoutes(kept);
@@ -154,35 +478,31 @@ int DnsSwitch::switchToVpn(const DnsCommand &command, State &state, QString *err
 int DnsSwitch::restore(const DnsCommand &command, const State &state, QString *error)
 {
     const DnsDataFile &data = state.data;
-    const DnsDataFile::LoadResult loaded = state.loaded;
+    const bool loaded = state.loaded == DnsDataFile::Loaded;
 
     int code = Success;
-    for (const QHostAddress &route : data.routes()) {
-        QString routeError;
-        if (!m_routes.remove(route, &routeError)) {
-            appendMessage(error, routeError);
-            code = RouteFailure;
-        }
-    }
+    QList<QHostAddress> kept;
+    if (!removeRoutes(data.routes(), &kept, error))
+        code = RouteFailure;
 
-    if (isOwnConfiguration(state.current)) {
-        QByteArray restored;
-        if (loaded == DnsDataFile::Loaded)
-            restored = data.resolvConf();
-        else if (!command.servers().isEmpty())
-            restored = ResolvConf::withNameservers(QByteArray(), command.servers());
-        else
-            restored = defaultConfiguration();
-        QString writeError;
-        if (!ResolvConf::writeInPlace(m_resolvConfPath, restored, &writeError)) {
-            appendMessage(error, writeError);
-            return Failure;
-        }
+    QString undoError;
+    const bool undone
+        = loaded ? undo(command, state, data, &undoError) : undoWithoutRecord(command, state, &undoError);
+    if (!undone) {
+        appendMessage(error, undoError);
+        // The record stays for the next attempt.
+        return Failure;
     }
 
     // Routes that could not be removed stay recorded for the next attempt.
-    if (code == RouteFailure && loaded == DnsDataFile::Loaded)
+    if (code == RouteFailure && loaded) {
+        DnsDataFile routesOnly;
+        routesOnly.setRoutes(kept);
+        QString saveError;
+        if (!routesOnly.save(m_dataFilePath, &saveError))
+            appendMessage(error, saveError);
         return code;
+    }
     QString removeError;
     if (!DnsDataFile::remove(m_dataFilePath, &removeError)) {
         appendMessage(error, removeError);

@@ -57,6 +57,23 @@ bool HostRoutes::defaultRoute(bool ipv6, DefaultRoute *route) const
     return false;
 }
 
+QString HostRoutes::routeDevice(const QHostAddress &address) const
+{
+    const QString ip = ipProgram();
+    if (ip.isEmpty())
+        return QString();
+    const bool ipv6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const SystemCommand::Result result
+        = SystemCommand::run(ip,
+                             familyArguments(ipv6)
+                                 + QStringList {QStringLiteral("-j"), QStringLiteral("route"),
+                                                QStringLiteral("get"), address.toString()});
+    if (!result.succeeded())
+        return QString();
+    const QJsonArray routes = QJsonDocument::fromJson(result.output).array();
+    return routes.isEmpty() ? QString() : routes.first().toObject().value(QStringLiteral("dev")).toString();
+}
+
 QHostAddress HostRoutes::defaultGateway() const
 {
     DefaultRoute route;

@@ -18,6 +18,8 @@ public:
     AddResult add(const QHostAddress &server, QString *error) const;
     // True when no route of this tool for the server is left.
     bool remove(const QHostAddress &server, QString *error) const;
+    // The device the kernel routes the address through; empty when none.
+    QString routeDevice(const QHostAddress &address) const;
     // The gateway of the IPv4 default route outside the tunnels; null when none.
     QHostAddress defaultGateway() const;
 

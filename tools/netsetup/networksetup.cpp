@@ -1,6 +1,7 @@
 #include "networksetup.h"
 
 #include "resolvconf.h"
+#include "resolvermanager.h"
 #include "toolargument.h"
 
 #include <QFileInfo>
@@ -11,8 +12,6 @@ namespace {
 constexpr int exitUsage = 1;
 constexpr int exitFailure = 2;
 constexpr int exitInvalidParameters = 4;
-
-const QStringList localStubAddresses = {QStringLiteral("127.0.0.53"), QStringLiteral("127.0.0.54")};
 } // namespace
 
 NetworkSetup::NetworkSetup(const NetworkServices &services, const QString &resolvConfPath,
@@ -90,13 +89,19 @@ int NetworkSetup::getDnsServers(const QString &serviceName, QByteArray *output, 
         return exitFailure;
     }
     QStringList servers = ResolvConf::nameservers(text);
-    const bool onlyLocalStub = !servers.isEmpty()
-        && std::all_of(servers.cbegin(), servers.cend(),
-                       [](const QString &server) { return localStubAddresses.contains(server); });
-    QByteArray resolvedText;
-    if (onlyLocalStub && QFileInfo::exists(m_resolvedConfPath)
-        && ResolvConf::read(m_resolvedConfPath, &resolvedText, &error))
-        servers = ResolvConf::nameservers(resolvedText);
+    if (ResolverManager::isStubConfiguration(text)) {
+        QList<QHostAddress> linkServers;
+        if (resolvedServers(serviceName, &linkServers)) {
+            servers.clear();
+            for (const QHostAddress &server : qAsConst(linkServers))
+                servers << server.toString();
+        } else {
+            QByteArray resolvedText;
+            if (QFileInfo::exists(m_resolvedConfPath)
+                && ResolvConf::read(m_resolvedConfPath, &resolvedText, &error))
+                servers = ResolvConf::nameservers(resolvedText);
+        }
+    }
     if (servers.isEmpty()) {
         *output += "There aren't any DNS Servers set on " + serviceName.toUtf8() + ".\n";
         return 0;
@@ -104,6 +109,47 @@ int NetworkSetup::getDnsServers(const QString &serviceName, QByteArray *output, 
     for (const QString &server : qAsConst(servers))
         *output += server.toUtf8() + '\n';
     return 0;
+}
+
+bool NetworkSetup::resolvedServers(const QString &serviceName, QList<QHostAddress> *servers) const
+{
+    const NetworkServices::Service *service = m_services.find(serviceName);
+    if (!service || !m_resolved.isRunning())
+        return false;
+    // Links with the routing domain "~." take every name that no link claims
+    // more narrowly: while one does (a VPN's tunnel, say), the queries of
+    // every link go to its servers.
+    QList<QHostAddress> everyName;
+    Resolved::Link own;
+    const Resolved::Domain everyDomain {QStringLiteral("."), true};
+    const QVector<NetworkServices::Service> all = m_services.services();
+    for (const NetworkServices::Service &candidate : all) {
+        Resolved::Link link;
+        QString error;
+        if (!m_resolved.link(candidate.index, &link, &error)) {
+            if (candidate.index == service->index)
+                return false;
+            continue;
+        }
+        if (candidate.index == service->index)
+            own = link;
+        if (link.domains.contains(everyDomain)) {
+            for (const QHostAddress &server : qAsConst(link.servers)) {
+                if (!everyName.contains(server))
+                    everyName << server;
+            }
+        }
+    }
+    if (!everyName.isEmpty()) {
+        *servers = everyName;
+        return true;
+    }
+    if (!own.servers.isEmpty()) {
+        *servers = own.servers;
+        return true;
+    }
+    QString error;
+    return m_resolved.globalServers(servers, &error);
 }
 
 int NetworkSetup::setDnsServers(const QString &serviceName, const QStringList &servers,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "networkservices.h"
+#include "resolved.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,10 +13,14 @@
 //   -getdnsservers SERVICE
 //   -setdnsservers SERVICE ADDRESS... | Empty
 //   -listallhardwareports
-// The DNS servers of every service are the system resolver's (the machine
-// has one resolver configuration for all interfaces); when the configuration
-// only points at the local systemd-resolved stub, the servers that
-// systemd-resolved uses are reported instead.
+// The DNS servers of a service are those the user's queries go to. With a
+// plain resolver configuration that is the configuration's servers, for
+// every service alike. When the configuration only points at the local
+// systemd-resolved stub, they are the servers of the links that claim every
+// name (routing domain "~."), when any does; otherwise those systemd-resolved
+// holds for the service's link (or, when the link has none, its global ones);
+// when systemd-resolved does not answer, the servers of the configuration it
+// last wrote.
 class NetworkSetup
 {
 public:
@@ -27,14 +32,20 @@ public:
 
     static QByteArray usage();
 
+    // The systemd-resolved to ask (the system bus's by default).
+    void setResolved(const Resolved &resolved) { m_resolved = resolved; }
+
 private:
     int listServiceOrder(QByteArray *output) const;
     int listHardwarePorts(QByteArray *output) const;
     int getDnsServers(const QString &serviceName, QByteArray *output, QByteArray *errors) const;
     int setDnsServers(const QString &serviceName, const QStringList &servers, QByteArray *errors) const;
     bool knownService(const QString &serviceName, QByteArray *errors) const;
+    // The servers systemd-resolved uses for the service's link; false when it does not answer.
+    bool resolvedServers(const QString &serviceName, QList<QHostAddress> *servers) const;
 
     NetworkServices m_services;
     QString m_resolvConfPath;
     QString m_resolvedConfPath;
+    Resolved m_resolved;
 };

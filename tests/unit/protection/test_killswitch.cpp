@@ -26,6 +26,8 @@ private slots:
     void commandLines()
     {
         FakeService service;
+        // Each run ends at once, so the next command may go: they are sent in order.
+        service.finishEveryStart = true;
         ServiceController controller(true, nullptr, service.port(), 300);
         KillSwitch killSwitch;
         QCOMPARE(killSwitch.objectName(), QStringLiteral("KillSwitch"));

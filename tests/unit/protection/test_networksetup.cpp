@@ -18,7 +18,10 @@ private:
     int run(const QStringList &arguments, QByteArray *output, QByteArray *errors = nullptr)
     {
         QByteArray ignored;
-        const NetworkSetup setup(NetworkServices(m_sys), m_resolvConf, m_resolvedConf);
+        NetworkSetup setup(NetworkServices(m_sys), m_resolvConf, m_resolvedConf);
+        // No bus: the machine's own systemd-resolved, if any, takes no part
+        // (the integration tests run a real one).
+        setup.setResolved(Resolved(QDBusConnection(QStringLiteral("no bus"))));
         return setup.run(arguments, output, errors ? errors : &ignored);
     }
     void writeResolvConf(const QString &path, const QByteArray &text)

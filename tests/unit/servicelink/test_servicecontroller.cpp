@@ -198,6 +198,8 @@ void TestServiceController::forceQuitStopsEverything()
     QSignalSpy lost(&controller, &ServiceController::disconnected);
     QTRY_VERIFY(controller.isConnected());
     QCOMPARE(status.count(), 1);
+    // The service has the first session's command before the link is cut.
+    QTRY_COMPARE(service.frames, QStringList {init});
 
     controller.forceQuit();
     QVERIFY(controller.isForceQuit());

@@ -16,6 +16,7 @@ private slots:
     void reports_data();
     void reports();
     void reportsReachOnlyTheirTag();
+    void sequentialRunsDoNotOvertake();
 };
 
 void TestServiceProcess::startCommand_data()
@@ -123,6 +124,37 @@ void TestServiceProcess::reportsReachOnlyTheirTag()
     QCOMPARE(dnsFinished.count(), 1);
     QCOMPARE(secondDnsFinished.count(), 1);
     QCOMPARE(killSwitchFinished.count(), 0);
+}
+
+void TestServiceProcess::sequentialRunsDoNotOvertake()
+{
+    FakeService service;
+    ServiceController controller(true, nullptr, service.port(), 300);
+    QTRY_VERIFY(controller.isConnected());
+    ServiceProcess process(QStringLiteral("dns"));
+    process.setSequential(true);
+    const QString vpn = R"(start: "/opt/vpn/dns" "vpn")";
+    const QString user = R"(start: "/opt/vpn/dns" "user")";
+    const QString reset = R"(start: "/opt/vpn/dns" "reset")";
+
+    process.start(QStringList {QStringLiteral("/opt/vpn/dns"), QStringLiteral("vpn")});
+    process.start(QStringList {QStringLiteral("/opt/vpn/dns"), QStringLiteral("user")});
+    process.start(QStringList {QStringLiteral("/opt/vpn/dns"), QStringLiteral("reset")});
+    QTRY_COMPARE(service.frames, (QStringList {"init: connection", vpn}));
+
+    // A start is not the end: the next command still waits.
+    service.send(QStringLiteral("started:21,0,dns\n"));
+    QTest::qWait(50);
+    QCOMPARE(service.frames.size(), 2);
+    service.send(QStringLiteral("finished:21,0,dns\n"));
+    QTRY_COMPARE(service.frames, (QStringList {"init: connection", vpn, user}));
+    // A refused start ends the run too.
+    service.send(QStringLiteral("started:0,2,dns\n"));
+    QTRY_COMPARE(service.frames, (QStringList {"init: connection", vpn, user, reset}));
+    service.send(QStringLiteral("finished:22,0,dns\n"));
+    QTRY_COMPARE(process.state(), ServiceProcess::NotRunning);
+    process.start(QStringList {QStringLiteral("/opt/vpn/dns"), QStringLiteral("user")});
+    QTRY_COMPARE(service.frames.size(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestServiceProcess)
