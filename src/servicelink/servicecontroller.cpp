@@ -1,5 +1,7 @@
 #include "servicecontroller.h"
 
+#include "message.h"
+
 #include "utils.h"
 
 #include <QDebug>
@@ -142,8 +144,22 @@ void ServiceController::onTextMessageReceived(const QString &message)
     // Every message of the service ends with one terminator character.
     const QString text = message.left(message.size() - 1);
     info(QStringLiteral("Received data: [") + text.simplified() + QLatin1Char(']'));
-    if (!text.isEmpty())
-        emit processOutput(text);
+    if (text.isEmpty())
+        return;
+    // Every listener hears a report with the program still known as running,
+    // so the end of a run is told from the end of an earlier one.
+    const Message report = Message::fromString(text);
+    const QPair<QString, qint64> program(report.tagName(), report.processId());
+    if (report.started() && report.status() == 0 && report.processId() != 0)
+        m_runningPrograms.insert(program);
+    emit processOutput(text);
+    if (report.finished())
+        m_runningPrograms.remove(program);
+}
+
+bool ServiceController::programRunning(const QString &tagName, qint64 processId) const
+{
+    return m_runningPrograms.contains(qMakePair(tagName, processId));
 }
 
 void ServiceController::onWebSocketError(QAbstractSocket::SocketError)

@@ -2,7 +2,9 @@
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 class QTimer;
@@ -40,6 +42,8 @@ public:
     void forceQuit();
 
     bool isConnected() const { return m_connected; }
+    // The service reported the program as started and not yet as finished.
+    bool programRunning(const QString &tagName, qint64 processId) const;
     bool isForceQuit() const;
 
 public slots:
@@ -69,6 +73,7 @@ private:
     quint16 m_port = defaultPort;
     int m_checkInterval = defaultCheckInterval;
     QStringList m_buffer;
+    QSet<QPair<QString, qint64>> m_runningPrograms;
     QTimer *m_checkTimer = nullptr;
     QWebSocket *m_socket = nullptr;
     bool m_initialStatusSent = false;
