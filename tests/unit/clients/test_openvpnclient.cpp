@@ -685,7 +685,8 @@ void TestOpenVpnClient::stealthStartFailures()
     QTRY_COMPARE(m_service->frames.size(), 2);
     QVERIFY(m_service->frames.first().startsWith(QLatin1String("start: \"")));
     QCOMPARE(m_service->frames.last(), QStringLiteral("start: <kill openvpn>"));
-    report(QStringLiteral("finished:4242,143,openvpn"));
+    report(QStringLiteral("started:4343,0,openvpn"));
+    report(QStringLiteral("finished:4343,143,openvpn"));
     QTRY_COMPARE(stateSpy.count(), 3);
     QCOMPARE(states(stateSpy).last(), "Disconnected|" + stateSpy.at(1).at(1).toString() + "|");
 }
