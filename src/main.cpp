@@ -11,6 +11,14 @@
 #include <QPushButton>
 
 namespace {
+void showErrorBox(const QString &text)
+{
+    qCritical().noquote() << text;
+    QMessageBox box(QMessageBox::Critical, Settings::titleName(), text);
+    box.addButton(QCoreApplication::translate("main", "Ok"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
 int showCriticalErrorBox()
 {
     QMessageBox box(
@@ -35,6 +43,11 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     SingleInstance instance(Settings::titleName());
+    // Without its lock the client cannot tell whether another instance runs: the user is told why.
+    if (!instance.errorString().isEmpty()) {
+        showErrorBox(instance.errorString());
+        return -1;
+    }
     if (instance.isRunning()) {
         instance.sendMessage(QString(), 5000);
         return 0;
@@ -42,10 +55,7 @@ int main(int argc, char *argv[])
 
     QString error;
     if (!Application::validInstallation(error)) {
-        qCritical().noquote() << error;
-        QMessageBox box(QMessageBox::Critical, Settings::titleName(), error);
-        box.addButton(QCoreApplication::translate("main", "Ok"), QMessageBox::AcceptRole);
-        box.exec();
+        showErrorBox(error);
         return 1;
     }
 

@@ -94,13 +94,19 @@ void VpnClient::setConnectionStatistics(const ConnectionStatistics &statistics)
 
 QString VpnClient::logFilePath() const
 {
-    QString path = Logger::instance()->appLogFileNamePath();
-    return path.replace(QStringLiteral("-app"), QStringLiteral("-vpn"));
+    // Only the file name's "-app" changes; a folder on the way may hold the same letters.
+    const QString path = Logger::instance()->appLogFileNamePath();
+    const int nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const int suffix = path.lastIndexOf(QStringLiteral("-app"));
+    if (suffix < nameStart)
+        return path;
+    return QString(path).replace(suffix, 4, QStringLiteral("-vpn"));
 }
 
 bool VpnClient::vpnProcessIsRunning() const
 {
-    return Utils::processIsRunning(execPath(), true);
+    // The path is no pattern: a blank, a dot or a plus in it would match other programs, or none.
+    return Utils::processIsRunning(Utils::programPattern(execPath()), true);
 }
 
 void VpnClient::endEngine(VpnProcess *process)

@@ -117,6 +117,18 @@ bool Utils::processIsRunning(const QString &name, bool matchFullCommandLine)
     return exitedNormally && ok && pid != 0;
 }
 
+QString Utils::programPattern(const QString &path)
+{
+    static const QString special = QStringLiteral("\\.[]{}()*+?^$|");
+    QString pattern = QStringLiteral("^");
+    for (const QChar c : path) {
+        if (special.contains(c))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QStringLiteral("( |$)");
+}
+
 void Utils::createEmptyFile(const QString &path)
 {
     QFile file(path);

@@ -31,6 +31,10 @@ public:
     static bool executableExists(const QString &name);
     static QString processOutput(const QString &command, bool simplified);
     static bool processIsRunning(const QString &name, bool matchFullCommandLine);
+    // The extended regular expression (pgrep -f) that matches exactly the
+    // command lines whose program is this path: every character taken
+    // literally, nothing before it, a blank or the end after it.
+    static QString programPattern(const QString &path);
 
     // Files
     static void createEmptyFile(const QString &path);

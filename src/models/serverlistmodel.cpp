@@ -457,8 +457,7 @@ void ServerListModel::expandCurrentItem(const QString &serverId, bool expand)
     const int row = findServerIndexById(serverId);
     if (row < 0) {
         warning(QStringLiteral("Can't find server '%1' for expandable operation: %2")
-                    .arg(serverId)
-                    .arg(expand ? 1 : 0));
+                    .arg(serverId, QString::number(expand ? 1 : 0)));
         return;
     }
     // Only country rows and the two headers have rows below them; a server

@@ -109,7 +109,7 @@ void MultiPing::onPingFinished(bool success, uint value)
     probe->deleteLater();
 
     m_pending.append(qMakePair(result, ip));
-    m_batch.append(QStringLiteral("%1:%2").arg(ip).arg(result));
+    m_batch.append(QStringLiteral("%1:%2").arg(ip, QString::number(result)));
 
     if (!m_waiting.isEmpty()) {
         startProbe(m_waiting.takeFirst());

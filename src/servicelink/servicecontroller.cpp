@@ -62,7 +62,7 @@ void ServiceController::initialize()
 
 void ServiceController::openConnection()
 {
-    m_socket->open(QUrl(QStringLiteral("ws://%1:%2").arg(serviceHost).arg(m_port)));
+    m_socket->open(QUrl(QStringLiteral("ws://%1:%2").arg(serviceHost, QString::number(m_port))));
 }
 
 void ServiceController::checkConnectionTimer()
@@ -88,7 +88,7 @@ void ServiceController::onConnected()
     }
     while (!m_buffer.isEmpty()) {
         const QString command = m_buffer.first();
-        info(QStringLiteral("Save data in buffer: ") + command);
+        info(QStringLiteral("Save data in buffer: ") + shownCommand(command));
         sendTextMessage(command);
         m_buffer.removeFirst();
     }
@@ -110,7 +110,8 @@ void ServiceController::sendCommand(const QString &command)
     m_buffer.append(command);
     qWarning().noquote() << objectName()
             + QStringLiteral(": Socket status: '%1', last error: '%2', data will be buffered: %3")
-                  .arg(Utils::boolString(m_socket->isValid()), m_socket->errorString(), command);
+                  .arg(Utils::boolString(m_socket->isValid()), m_socket->errorString(),
+                       shownCommand(command));
 }
 
 void ServiceController::sendInitCommand()
@@ -122,11 +123,14 @@ void ServiceController::sendTextMessage(const QString &text)
 {
     if (!m_socket)
         return;
-    // Start commands carry full paths; the log gets file names only.
-    const QString shown
-        = text.startsWith(QLatin1String("start")) ? Utils::replacePathsWithFileNames(text) : text;
-    info(QStringLiteral("Send data: [") + shown + QLatin1Char(']'));
+    info(QStringLiteral("Send data: [") + shownCommand(text) + QLatin1Char(']'));
     m_socket->sendTextMessage(text);
+}
+
+QString ServiceController::shownCommand(const QString &command)
+{
+    // Start commands carry full paths; the log gets file names only.
+    return command.startsWith(QLatin1String("start")) ? Utils::replacePathsWithFileNames(command) : command;
 }
 
 void ServiceController::flush()

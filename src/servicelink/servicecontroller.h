@@ -62,6 +62,8 @@ signals:
     void processOutput(const QString &message);
 
 private:
+    // A command as the log shows it.
+    static QString shownCommand(const QString &command);
     void openConnection();
     void onSocketDisconnected();
     void info(const QString &text) const;

@@ -221,7 +221,7 @@ bool Application::initialized()
 QString Application::serviceExecutablePath() const
 {
     const QString path = Utils::platformExecutable(QStringLiteral("vpn-service"), true);
-    return Utils::processIsRunning(path, true) ? path : QString();
+    return Utils::processIsRunning(Utils::programPattern(path), true) ? path : QString();
 }
 
 QString Application::applicationDirPath() const
@@ -297,6 +297,9 @@ void Application::printSystemInfo()
     info(QStringLiteral("Started on %1, %2")
              .arg(SysInfo::prettyProductName(), SysInfo::currentCpuArchitecture()));
     info(QStringLiteral("OpenSSL for Qt: %1").arg(QSslSocket::sslLibraryBuildVersionString()));
+    if (!WireGuard::isSupported())
+        qWarning().noquote() << objectName()
+                + QStringLiteral(": WireGuard is not supported: %1").arg(WireGuard::errorMessage());
 }
 
 void Application::initializeWindowState()

@@ -94,8 +94,7 @@ void Update::check()
         if (process->state() == QProcess::NotRunning)
             return;
         warning(QStringLiteral("'%1' did not finish within %2 ms, killed")
-                    .arg(maintenanceToolFileName())
-                    .arg(m_checkTimeout));
+                    .arg(maintenanceToolFileName(), QString::number(m_checkTimeout)));
         process->kill();
     });
 }

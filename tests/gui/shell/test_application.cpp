@@ -3,13 +3,18 @@
 // functions the application calls in the window, closing to the tray and its
 // notification.
 #include "application.h"
+#include "logcapture.h"
 #include "settings.h"
 #include "systemtray.h"
+#include "wireguard.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -86,6 +91,29 @@ private slots:
         QCOMPARE(tray->connectDisconnectAction()->text(), QString("Connect"));
         QVERIFY(tray->connectDisconnectAction()->isEnabled());
         QVERIFY(!tray->isFlashing());
+        QCOMPARE(tray->trayIcon()->toolTip(), QString("Disconnected"));
+    }
+
+    void connectionStatesReachQml()
+    {
+        QCOMPARE(QMetaType::type("Application::Id"), qMetaTypeId<ConnectionState::Id>());
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQml 2.15\nimport ConnectionState 1.0\n"
+                          "QtObject { property int state: ConnectionState.Reconnecting }",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("state").toInt(), int(ConnectionState::Id::Reconnecting));
+    }
+
+    void startUpTellsWhyWireGuardIsMissing()
+    {
+        WireGuard::setSupported(false, QStringLiteral("no TUN device"));
+        const auto restore = qScopeGuard([] { WireGuard::setSupported(true); });
+        LogCapture log;
+        m_application->printSystemInfo();
+        QVERIFY(log.contains(QStringLiteral("Application: WireGuard is not supported: no TUN device")));
     }
 
     void missingServiceShowsTheBanner()

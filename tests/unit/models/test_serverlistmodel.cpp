@@ -308,6 +308,10 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              "ServerListModel: Can't find server 'nope' for expandable operation: 1");
         model->expandCurrentItem("nope", true);
+        // An id is logged as it is, placeholders and all.
+        QTest::ignoreMessage(QtWarningMsg,
+                             "ServerListModel: Can't find server '%2' for expandable operation: 0");
+        model->expandCurrentItem("%2", false);
         CheckedModel recommended(ServerListModel::Recommended);
         recommended->createServerList(m_servers);
         QTest::ignoreMessage(QtWarningMsg, "RecomendedServersModel: This model can't be expanded!");

@@ -24,7 +24,9 @@ private slots:
 
 static const QStringList badHosts()
 {
-    return {QString(), QStringLiteral("::1"), QString(300, QLatin1Char('x')), QStringLiteral("no such host")};
+    // "%1" stands in the batch entry as it is.
+    return {QString(), QStringLiteral("::1"), QString(300, QLatin1Char('x')), QStringLiteral("no such host"),
+            QStringLiteral("%1")};
 }
 
 static QStringList failedEntries(const QStringList &hosts)

@@ -23,6 +23,7 @@ private slots:
     void initialStatusOnceWithoutService();
     void initialStatusByTimerWhenNobodyAnswers();
     void receivedMessagesLoseTheirTerminator();
+    void startCommandLoggedWithFileNames_data();
     void startCommandLoggedWithFileNames();
     void emptyCommandIsNotSent();
     void inactiveControllerDoesNothing();
@@ -133,19 +134,36 @@ void TestServiceController::receivedMessagesLoseTheirTerminator()
     QVERIFY(log.contains(QStringLiteral("ServiceController: Received data: [dns: two blanks]")));
 }
 
+void TestServiceController::startCommandLoggedWithFileNames_data()
+{
+    QTest::addColumn<bool>("buffered");
+    QTest::addColumn<QStringList>("lines");
+    const QString shown = QStringLiteral("start: openvpn --config a.ovpn");
+    QTest::newRow("sent at once") << false << QStringList {"ServiceController: Send data: [" + shown + "]"};
+    QTest::newRow("buffered first") << true
+                                    << QStringList {"data will be buffered: " + shown,
+                                                    "ServiceController: Save data in buffer: " + shown,
+                                                    "ServiceController: Send data: [" + shown + "]"};
+}
+
 void TestServiceController::startCommandLoggedWithFileNames()
 {
+    QFETCH(bool, buffered);
+    QFETCH(QStringList, lines);
     FakeService service;
-    ServiceController controller(true, nullptr, service.port(), interval);
-    QTRY_VERIFY(controller.isConnected());
-
     LogCapture log;
+    ServiceController controller(true, nullptr, service.port(), interval);
+    if (!buffered)
+        QTRY_VERIFY(controller.isConnected());
+
     const QString command = QStringLiteral(
         "start: \"/opt/vpn/openvpn/bin/openvpn\" \"--config\" \"/home/u/.local/share/vpn/config/a.ovpn\"");
     controller.sendCommand(command);
-    QTRY_COMPARE(service.frames.last(), command);
-    QVERIFY(log.contains(QStringLiteral("ServiceController: Send data: [start: openvpn --config a.ovpn]")));
+    QTRY_VERIFY(service.frames.contains(command));
+    for (const QString &line : qAsConst(lines))
+        QVERIFY2(log.contains(line), qPrintable(line));
     QVERIFY(!log.contains(QStringLiteral("/opt/vpn")));
+    QVERIFY(!log.contains(QStringLiteral("/home/u")));
 }
 
 void TestServiceController::emptyCommandIsNotSent()
