@@ -28,6 +28,10 @@ public:
     static bool executableExists(const QString &name);
     static QString processOutput(const QString &command, bool simplified);
     static bool processIsRunning(const QString &name, bool matchFullCommandLine);
+    // The pgrep arguments processIsRunning uses, and how it reads pgrep's
+    // answer, for callers that run pgrep without waiting for it.
+    static QStringList processSearchArguments(const QString &name, bool matchFullCommandLine);
+    static bool processSearchFoundOne(const QByteArray &output, bool exitedNormally);
 
     // Files
     static void createEmptyFile(const QString &path);

@@ -20,6 +20,7 @@
 #include "wireguard.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -119,21 +120,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
         settings->setCurrentNetworkInterfacesList(interfaceIds);
     }
 
-    m_serviceRunning = !serviceExecutablePath().isEmpty();
-    if (!themeEditorMode()) {
-        const QString text
-            = QStringLiteral("vpn-service is running: %1").arg(Utils::boolString(m_serviceRunning));
-        if (m_serviceRunning)
-            info(text);
-        else
-            qCritical().noquote() << objectName() + QStringLiteral(": ") + text;
-    }
-    if (!m_serviceRunning) {
-        m_serviceController->forceQuit();
-        m_serviceError = true;
-        m_vpnCore->setAutoConnectionToLastLocation(false);
-        onInitialConnectionStatusChanged();
-    }
+    startServiceCheck();
 
     initializeWindowState();
     requestWirequardData();
@@ -178,6 +165,54 @@ bool Application::initialized()
         return false;
     }
     return true;
+}
+
+void Application::startServiceCheck()
+{
+    // pgrep runs while the window comes up; everything that depends on its
+    // answer (the service link's first status included) waits for it.
+    const QString path = Utils::platformExecutable(QStringLiteral("vpn-service"), true);
+    m_serviceCheck = new QProcess(this);
+    m_serviceCheck->setProcessChannelMode(QProcess::MergedChannels);
+    connect(m_serviceCheck, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this](int, QProcess::ExitStatus status) {
+                onServiceCheckFinished(
+                    Utils::processSearchFoundOne(m_serviceCheck->readAll(), status == QProcess::NormalExit));
+            });
+    connect(m_serviceCheck, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onServiceCheckFinished(false);
+    });
+    m_serviceCheck->start(QStringLiteral("pgrep"), Utils::processSearchArguments(path, true),
+                          QIODevice::ReadOnly);
+}
+
+void Application::onServiceCheckFinished(bool running)
+{
+    if (!m_serviceCheck)
+        return;
+    m_serviceCheck->disconnect(this);
+    m_serviceCheck->deleteLater();
+    m_serviceCheck = nullptr;
+
+    m_serviceRunning = running;
+    if (!themeEditorMode()) {
+        const QString text
+            = QStringLiteral("vpn-service is running: %1").arg(Utils::boolString(m_serviceRunning));
+        if (m_serviceRunning)
+            info(text);
+        else
+            qCritical().noquote() << objectName() + QStringLiteral(": ") + text;
+    }
+    if (!m_serviceRunning) {
+        m_serviceController->forceQuit();
+        m_serviceError = true;
+        m_vpnCore->setAutoConnectionToLastLocation(false);
+        m_initialStatusWaiting = true;
+    }
+    emit serviceCheckFinished();
+    if (m_initialStatusWaiting)
+        onInitialConnectionStatusChanged();
 }
 
 QString Application::serviceExecutablePath() const
@@ -403,6 +438,10 @@ void Application::onInitialConnectionStatusChanged()
 {
     if (initialConnectionStatusHandled)
         return;
+    if (m_serviceCheck) {
+        m_initialStatusWaiting = true;
+        return;
+    }
     initialConnectionStatusHandled = true;
     m_vpnCore->startupInitialization();
     m_networkApi->doRequests();
@@ -412,6 +451,12 @@ void Application::onInitialConnectionStatusChanged()
 
 void Application::atQuit()
 {
+    if (m_serviceCheck) {
+        // Quitting before pgrep answered: its answer no longer matters.
+        m_serviceCheck->disconnect(this);
+        m_serviceCheck->kill();
+        m_serviceCheck->waitForFinished(1000);
+    }
     m_networkApi->disableNewRequests();
     if (m_vpnCore->vpnGoingToConnectOrConnected()) {
         info(QStringLiteral("Waiting for a disconnection.."));
