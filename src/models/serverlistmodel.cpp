@@ -622,9 +622,9 @@ bool ServerListModel::attrVisible(int indexOfThisDelegate, const QString &search
     if (!server.countryServer())
         return server.containsSearchPhrase(phrase);
     // A country row stays while it or any of its shown servers matches.
-    const Servers countryRows = Server::allCountryServers(m_displayList, server.countryCode());
-    for (const Server &row : countryRows) {
-        if (row.containsSearchPhrase(phrase))
+    const QString code = server.countryCode();
+    for (const Server &row : m_displayList) {
+        if (row.countryCode().compare(code, Qt::CaseInsensitive) == 0 && row.containsSearchPhrase(phrase))
             return true;
     }
     return false;
