@@ -8,7 +8,7 @@
 #   bench/idle/run.sh BUILD_DIR [SECONDS]
 # Needs root and the lab (lab/up); run it under flock /work/.lab.lock.
 set -u
-build="$1"
+build="$(cd "$1" && pwd)"
 seconds="${2:-60}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -37,11 +37,11 @@ daemon=$!
 switches() { cat /proc/$1/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 # cputicks PID: user + system time in clock ticks
 cputicks() { awk '{print $14 + $15}' /proc/$1/stat; }
-# per-thread "name:switches" list
+# per-thread "name/tid:switches" list
 threads() {
     local t
     for t in /proc/$1/task/*; do
-        printf '%s:%s\n' "$(cat $t/comm)" "$(awk '/^voluntary_ctxt_switches/ {print $2}' $t/status)"
+        printf '%s/%s:%s\n' "$(cat $t/comm)" "${t##*/}" "$(awk '/^voluntary_ctxt_switches/ {print $2}' $t/status)"
     done | sort
 }
 rss() { awk '/^VmRSS/ {print $2}' /proc/$1/status; }
@@ -56,6 +56,8 @@ measure() {
     threads "$pid" >"$work/threads1"
     local woke
     woke=$(join -t: "$work/threads0" "$work/threads1" 2>/dev/null | awk -F: '$3 > $2 {printf "%s%s+%d", sep, $1, $3 - $2; sep=","}')
+    # Threads that ended or began in between would skew the process total.
+    s1=$((s0 + $(join -t: "$work/threads0" "$work/threads1" 2>/dev/null | awk -F: '$3 > $2 {s += $3 - $2} END {print s + 0}')))
     local hz
     hz=$(getconf CLK_TCK)
     awk -v n="$name" -v s=$((s1 - s0)) -v c=$((c1 - c0)) -v hz="$hz" -v secs="$seconds" -v r="$(rss "$pid")" -v w="${woke:-none}" \
@@ -70,12 +72,14 @@ sleep 5
 measure idle_minimal_qml "$client"
 kill "$client"; wait "$client" 2>/dev/null; client=""
 
+if [ -z "${IDLE_CONNECTED_ONLY:-}" ]; then
 # Disconnected: started, the server list and the latency probes done, then left alone.
 VPNLAB_HOME="$work/home-off" "$root/lab/exec" "$build/bin/vpnclient-idle" >"$work/off.out" 2>&1 &
 client=$!
 sleep 15
 measure idle_disconnected "$client"
 kill "$client"; wait "$client" 2>/dev/null; client=""
+fi
 
 # Connected: automatic connection to the saved server at start.
 BENCH_IDLE_SERVER=10.200.3.1 VPNLAB_HOME="$work/home-on" "$root/lab/exec" "$build/bin/vpnclient-idle" \
@@ -88,6 +92,7 @@ done
 if ! ip netns exec vpnlab-cli ip -o link show | grep -q ': tun'; then
     echo "name=idle_connected failed=not-connected"
     tail -n 20 "$work/vpn-service.log" >&2
+    tail -n 40 "$work"/home-on/.local/share/*/logs/*-app.log >&2
     exit 1
 fi
 sleep 10

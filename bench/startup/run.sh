@@ -8,7 +8,7 @@
 #   bench/startup/run.sh BUILD_DIR [RUNS]
 # Prints key=value lines; needs root (the daemon), Xvfb and trayer.
 set -u
-build="$1"
+build="$(cd "$1" && pwd)"
 runs="${2:-15}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
