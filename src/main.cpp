@@ -1,9 +1,9 @@
 #include "application.h"
-#include "buildconfig.h"
 #include "env.h"
 #include "logger.h"
 #include "settings.h"
 #include "singleinstance.h"
+#include "update.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
 
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(Settings::titleName());
-    QCoreApplication::setApplicationVersion(QString::fromUtf8(BuildConfig::version));
+    QCoreApplication::setApplicationVersion(Update::currentVersion());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString());

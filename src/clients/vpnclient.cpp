@@ -176,19 +176,19 @@ QString VpnClient::sizeToString(quint64 bytes, bool withUnit)
     QString unit;
     if (bytes < kibi) {
         number = QString::number(bytes);
-        unit = QObject::tr("B");
+        unit = tr("B");
     } else if (bytes < mebi) {
         number = QString::number(double(bytes) / double(kibi), 'f', 1);
-        unit = QObject::tr("KiB");
+        unit = tr("KiB");
     } else if (bytes < gibi) {
         number = QString::number(double(bytes) / double(mebi), 'f', 1);
-        unit = QObject::tr("MiB");
+        unit = tr("MiB");
     } else if (bytes < tebi) {
         number = QString::number(double(bytes) / double(gibi), 'f', 1);
-        unit = QObject::tr("GiB");
+        unit = tr("GiB");
     } else {
         number = QString::number(double(bytes) / double(tebi), 'f', 1);
-        unit = QObject::tr("TiB");
+        unit = tr("TiB");
     }
     return withUnit ? number + unit : number;
 }

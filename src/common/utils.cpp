@@ -1,6 +1,7 @@
 #include "utils.h"
 
 #include "buildconfig.h"
+#include "programtitle.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -32,7 +33,7 @@ QString Utils::programDataPath()
     const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     for (const QString &location : locations) {
         if (location.startsWith(home + QLatin1Char('/')))
-            return QStringLiteral("%1/%2").arg(location, QString::fromUtf8(BuildConfig::title));
+            return QStringLiteral("%1/%2").arg(location, QString::fromUtf8(ProgramTitle::title()));
     }
     warn(QStringLiteral("Can't find '%1' path!").arg(home));
     return QString();

@@ -17,7 +17,10 @@ public:
     static QString objectName() { return QStringLiteral("Utils"); }
 
     // Paths
+    // The running program's own folder in the user's data location.
     static QString programDataPath();
+    // The product's system folder, which the root-run DNS tool writes: the
+    // product title whichever program asks.
     static QString logDataPath();
     static QString dnsDataFileNamePath();
     static bool makeDirPath(const QString &path);

@@ -264,6 +264,27 @@ Servers ServerListModel::createRecentList() const
             Server(recentsHeaderCode, tr("Recent Servers"))};
 }
 
+void ServerListModel::retranslateUi()
+{
+    if (m_feature == RecentServers) {
+        // The headers keep their ids, so the rows keep their expanded state.
+        const auto rename = [](Servers &rows) {
+            for (Server &server : rows) {
+                if (!server.countryServer())
+                    continue;
+                if (server.countryCode() == favoritesHeaderCode)
+                    server.setName(tr("Favorite Servers"));
+                else if (server.countryCode() == recentsHeaderCode)
+                    server.setName(tr("Recent Servers"));
+            }
+        };
+        rename(m_displayList);
+        rename(m_baseRows);
+    }
+    notifyUpdateModelData();
+    emit locationTextChanged(locationText());
+}
+
 void ServerListModel::setServerList(const Servers &serverList)
 {
     m_allRowsAreCountries = true;

@@ -83,6 +83,10 @@ public:
     Q_INVOKABLE void setFavorite(const QString &serverId, bool set = true);
     // Accepts an IPv4 address, a storage id (name), a legacy list index, a
     // country code or the UUID of a country row.
+    // Texts of the current language: the section headers of the recent
+    // list and the location text.
+    void retranslateUi();
+
     Q_INVOKABLE void updateCurrentServer(const QString &serverId, bool notify = true);
 
 public slots:
