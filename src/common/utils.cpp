@@ -104,12 +104,23 @@ QString Utils::processOutput(const QString &command, bool simplified)
 
 bool Utils::processIsRunning(const QString &name, bool matchFullCommandLine)
 {
+    bool exitedNormally = false;
+    const QByteArray output = runProgram(
+        QStringLiteral("pgrep"), processSearchArguments(name, matchFullCommandLine), true, &exitedNormally);
+    return processSearchFoundOne(output, exitedNormally);
+}
+
+QStringList Utils::processSearchArguments(const QString &name, bool matchFullCommandLine)
+{
     QStringList arguments;
     if (matchFullCommandLine)
         arguments << QStringLiteral("-f");
     arguments << name;
-    bool exitedNormally = false;
-    const QByteArray output = runProgram(QStringLiteral("pgrep"), arguments, true, &exitedNormally);
+    return arguments;
+}
+
+bool Utils::processSearchFoundOne(const QByteArray &output, bool exitedNormally)
+{
     // pgrep prints one process id per line; the first one decides.
     const QString first = QString::fromLocal8Bit(output).simplified().section(QLatin1Char(' '), 0, 0);
     bool ok = false;

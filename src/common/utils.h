@@ -35,6 +35,10 @@ public:
     // command lines whose program is this path: every character taken
     // literally, nothing before it, a blank or the end after it.
     static QString programPattern(const QString &path);
+    // The pgrep arguments processIsRunning uses, and how it reads pgrep's
+    // answer, for callers that run pgrep without waiting for it.
+    static QStringList processSearchArguments(const QString &name, bool matchFullCommandLine);
+    static bool processSearchFoundOne(const QByteArray &output, bool exitedNormally);
 
     // Files
     static void createEmptyFile(const QString &path);

@@ -130,6 +130,8 @@ private:
     bool m_recentsExpanded = false;
     bool m_favoritesExpanded = false;
     bool m_serverIpAnnounced = false;
+    // expandAll()/collapseAll() in progress: rows are reported changed once, at the end.
+    bool m_expandingAll = false;
 
     // What was last published, shared by every instance: the main window shows one choice.
     static QString m_lastLocationText;

@@ -24,10 +24,13 @@ ServiceController::ServiceController(bool active, QObject *parent, quint16 port,
     if (!active)
         return;
 
+    // The check timer runs only while the link is down: a connected client
+    // that sits idle is not woken every interval for nothing.
     m_checkTimer = new QTimer(this);
+    m_checkTimer->setInterval(m_checkInterval);
     connect(m_checkTimer, &QTimer::timeout, this, &ServiceController::checkConnectionTimer);
     initialize();
-    m_checkTimer->start(m_checkInterval);
+    m_checkTimer->start();
 }
 
 ServiceController::~ServiceController()
@@ -78,6 +81,7 @@ void ServiceController::onConnected()
 {
     info(QStringLiteral("Connected to vpn-service"));
     m_connected = true;
+    m_checkTimer->stop();
     if (!m_messagesWired) {
         m_messagesWired = true;
         connect(m_socket, &QWebSocket::textMessageReceived, this, &ServiceController::onTextMessageReceived);
@@ -184,6 +188,7 @@ void ServiceController::onSocketDisconnected()
     m_connected = false;
     if (!m_socket->isValid())
         m_socket->abort();
+    restartCheckTimer();
     emit disconnected();
 }
 
@@ -194,11 +199,19 @@ void ServiceController::abortConnection()
     m_connected = false;
     if (!m_socket->isValid())
         m_socket->abort();
+    restartCheckTimer();
+}
+
+void ServiceController::restartCheckTimer()
+{
+    if (!m_forceQuit && m_checkTimer)
+        m_checkTimer->start();
 }
 
 void ServiceController::forceQuit()
 {
     info(QStringLiteral("Force quit"));
+    m_forceQuit = true;
     if (m_socket)
         m_socket->disconnect();
     if (m_checkTimer)
@@ -208,5 +221,5 @@ void ServiceController::forceQuit()
 
 bool ServiceController::isForceQuit() const
 {
-    return !m_checkTimer || !m_checkTimer->isActive();
+    return !m_checkTimer || m_forceQuit;
 }

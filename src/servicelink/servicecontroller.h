@@ -28,7 +28,8 @@ public:
     static constexpr int defaultCheckInterval = 3000;
 
     // An inactive controller (theme editor) has no socket and no timer and
-    // ignores every command.
+    // ignores every command. The check timer runs only while the link is
+    // down; isForceQuit() tells whether forceQuit() ended reconnection.
     explicit ServiceController(bool active, QObject *parent = nullptr, quint16 port = defaultPort,
                                int checkInterval = defaultCheckInterval);
     ~ServiceController() override;
@@ -66,6 +67,8 @@ private:
     static QString shownCommand(const QString &command);
     void openConnection();
     void onSocketDisconnected();
+    // The link is down again: reopen it every check interval until it is up.
+    void restartCheckTimer();
     void info(const QString &text) const;
 
     static QPointer<ServiceController> s_instance;
@@ -80,4 +83,5 @@ private:
     bool m_initCommandSent = false;
     bool m_messagesWired = false;
     bool m_connected = false;
+    bool m_forceQuit = false;
 };

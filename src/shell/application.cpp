@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -135,21 +136,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
         settings->setCurrentNetworkInterfacesList(interfaceIds);
     }
 
-    m_serviceRunning = !serviceExecutablePath().isEmpty();
-    if (!themeEditorMode()) {
-        const QString text
-            = QStringLiteral("vpn-service is running: %1").arg(Utils::boolString(m_serviceRunning));
-        if (m_serviceRunning)
-            info(text);
-        else
-            qCritical().noquote() << objectName() + QStringLiteral(": ") + text;
-    }
-    if (!m_serviceRunning) {
-        m_serviceController->forceQuit();
-        m_serviceError = true;
-        m_vpnCore->setAutoConnectionToLastLocation(false);
-        onInitialConnectionStatusChanged();
-    }
+    startServiceCheck();
 
     initializeWindowState();
     requestWirequardData();
@@ -216,6 +203,54 @@ bool Application::initialized()
         return false;
     }
     return true;
+}
+
+void Application::startServiceCheck()
+{
+    // pgrep runs while the window comes up; everything that depends on its
+    // answer (the service link's first status included) waits for it.
+    const QString path = Utils::platformExecutable(QStringLiteral("vpn-service"), true);
+    m_serviceCheck = new QProcess(this);
+    m_serviceCheck->setProcessChannelMode(QProcess::MergedChannels);
+    connect(m_serviceCheck, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this](int, QProcess::ExitStatus status) {
+                onServiceCheckFinished(
+                    Utils::processSearchFoundOne(m_serviceCheck->readAll(), status == QProcess::NormalExit));
+            });
+    connect(m_serviceCheck, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onServiceCheckFinished(false);
+    });
+    m_serviceCheck->start(QStringLiteral("pgrep"), Utils::processSearchArguments(Utils::programPattern(path), true),
+                          QIODevice::ReadOnly);
+}
+
+void Application::onServiceCheckFinished(bool running)
+{
+    if (!m_serviceCheck)
+        return;
+    m_serviceCheck->disconnect(this);
+    m_serviceCheck->deleteLater();
+    m_serviceCheck = nullptr;
+
+    m_serviceRunning = running;
+    if (!themeEditorMode()) {
+        const QString text
+            = QStringLiteral("vpn-service is running: %1").arg(Utils::boolString(m_serviceRunning));
+        if (m_serviceRunning)
+            info(text);
+        else
+            qCritical().noquote() << objectName() + QStringLiteral(": ") + text;
+    }
+    if (!m_serviceRunning) {
+        m_serviceController->forceQuit();
+        m_serviceError = true;
+        m_vpnCore->setAutoConnectionToLastLocation(false);
+        m_initialStatusWaiting = true;
+    }
+    emit serviceCheckFinished();
+    if (m_initialStatusWaiting)
+        onInitialConnectionStatusChanged();
 }
 
 QString Application::serviceExecutablePath() const
@@ -465,6 +500,10 @@ void Application::onInitialConnectionStatusChanged()
 {
     if (initialConnectionStatusHandled)
         return;
+    if (m_serviceCheck) {
+        m_initialStatusWaiting = true;
+        return;
+    }
     initialConnectionStatusHandled = true;
     // The repair of a crashed client's DNS and kill switch belongs to the
     // client: the theme editor has no service link to run the tools through,
@@ -482,6 +521,12 @@ void Application::onInitialConnectionStatusChanged()
 
 void Application::atQuit()
 {
+    if (m_serviceCheck) {
+        // Quitting before pgrep answered: its answer no longer matters.
+        m_serviceCheck->disconnect(this);
+        m_serviceCheck->kill();
+        m_serviceCheck->waitForFinished(1000);
+    }
     m_update->disconnect();
     delete m_update;
     m_update = nullptr;

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QGuiApplication;
+class QProcess;
 class QQmlApplicationEngine;
 class QWindow;
 class ComboBoxListModel;
@@ -55,7 +56,10 @@ public:
     // Marks or unmarks a favorite in the three server lists and stores it.
     Q_INVOKABLE void setFavorite(const QString &serverId, bool set);
 
+    // Whether the vpn-service runs. The check runs beside the start, so that
+    // the window does not wait for it: false until serviceCheckFinished().
     bool serviceIsRunning() const { return m_serviceRunning; }
+    bool serviceCheckPending() const { return m_serviceCheck != nullptr; }
     QString serviceExecutablePath() const;
     QWindow *mainWindow() const;
     void invokeMethodInQml(const QString &name);
@@ -83,6 +87,10 @@ public slots:
     // The kill switch held traffic back after a drop: the window comes up with its notice.
     void onKillSwitchEventActivated();
 
+signals:
+    // The vpn-service check has its answer (serviceIsRunning()).
+    void serviceCheckFinished();
+
 protected slots:
     void onConnectDisconnectActionClicked();
     // The tray's menu item and icon follow every state; a real change also
@@ -108,6 +116,8 @@ private:
     // The theme editor's models; filled and wired in theme-editor mode only.
     void initializeThemeditorComponents();
     void initializeWindowState();
+    void startServiceCheck();
+    void onServiceCheckFinished(bool running);
     void atQuit();
 
     QGuiApplication &m_application;
@@ -131,5 +141,9 @@ private:
     ConnectionState::Id m_lastConnectionState = ConnectionState::Id::Unknown;
     OpenVpnNetworkInterfaces *m_networkInterfaces = nullptr;
     bool m_serviceRunning = false;
+    // The running vpn-service check, and whether the service link reported
+    // its first status meanwhile (its handling waits for the check).
+    QProcess *m_serviceCheck = nullptr;
+    bool m_initialStatusWaiting = false;
     bool m_serviceError = false;
 };

@@ -113,6 +113,7 @@ void TestClientLab::initTestCase()
 
     m_application = std::make_unique<Application>(*qApp);
     QVERIFY(m_application->initialized());
+    QTRY_VERIFY(!m_application->serviceCheckPending());
     QVERIFY2(m_application->serviceIsRunning(), "the vpn-service of the test's folder must run");
     m_window = qobject_cast<QQuickWindow *>(m_application->mainWindow());
     QVERIFY(m_window);

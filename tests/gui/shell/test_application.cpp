@@ -77,6 +77,9 @@ private slots:
         QVERIFY(m_application->initialized());
         m_window = m_application->mainWindow();
         QVERIFY(m_window);
+        // The window does not wait for the vpn-service check (pgrep) to answer.
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_application->serviceCheckPending());
     }
 
     void cleanupTestCase() { m_application.reset(); }
@@ -118,6 +121,7 @@ private slots:
 
     void missingServiceShowsTheBanner()
     {
+        QTRY_VERIFY(!m_application->serviceCheckPending());
         QVERIFY(!m_application->serviceIsRunning());
         QTRY_VERIFY(m_window->property("serviceError").toBool());
         auto *banner = m_window->findChild<QObject *>(QStringLiteral("criticalErrorArea"));

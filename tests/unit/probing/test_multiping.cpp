@@ -59,7 +59,8 @@ void TestMultiPing::initTestCase()
 {
     rlimit limit {300, 300};
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    QCOMPARE(MultiPing::maxProbesInFlight(), 50);
+    // Half of them for the rest of the client, two per probe.
+    QCOMPARE(MultiPing::maxProbesInFlight(), 75);
 }
 
 void TestMultiPing::badInputNeverStallsTheBatch()

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -19,6 +20,7 @@ class TestServiceController : public QObject
 private slots:
     void bufferedCommandsFollowInit();
     void reconnectionSendsNoSecondInit();
+    void checkTimerRunsOnlyWhileLinkIsDown();
     void initialStatusOnceAfterConnection();
     void initialStatusOnceWithoutService();
     void initialStatusByTimerWhenNobodyAnswers();
@@ -68,6 +70,31 @@ void TestServiceController::reconnectionSendsNoSecondInit()
     service.send(QStringLiteral("finished:1,0,dns\n"));
     QVERIFY(output.wait());
     QCOMPARE(output.first().first().toString(), QStringLiteral("finished:1,0,dns"));
+}
+
+void TestServiceController::checkTimerRunsOnlyWhileLinkIsDown()
+{
+    FakeService service;
+    ServiceController controller(true, nullptr, service.port(), interval);
+    auto *checkTimer = controller.findChild<QTimer *>();
+    QVERIFY(checkTimer);
+    QVERIFY(checkTimer->isActive());
+    QTRY_VERIFY(controller.isConnected());
+    // An idle client with a working link is woken by nothing of the link's own.
+    QVERIFY(!checkTimer->isActive());
+    QVERIFY(!controller.isForceQuit());
+
+    QSignalSpy lost(&controller, &ServiceController::disconnected);
+    service.hangUp();
+    QVERIFY(lost.wait());
+    QVERIFY(checkTimer->isActive());
+    QTRY_COMPARE(service.connections, 2);
+    QTRY_VERIFY(controller.isConnected());
+    QVERIFY(!checkTimer->isActive());
+
+    controller.forceQuit();
+    QVERIFY(!checkTimer->isActive());
+    QVERIFY(controller.isForceQuit());
 }
 
 void TestServiceController::initialStatusOnceAfterConnection()
