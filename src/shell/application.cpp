@@ -16,10 +16,10 @@
 #include "sysinfo.h"
 #include "systemtray.h"
 #include "theme.h"
-#include "translation.h"
-#include "update.h"
 #include "themelistmodel.h"
 #include "themesectionlistmodel.h"
+#include "translation.h"
+#include "update.h"
 #include "utils.h"
 #include "vpnclient.h"
 #include "vpncore.h"
@@ -221,7 +221,8 @@ void Application::startServiceCheck()
         if (error == QProcess::FailedToStart)
             onServiceCheckFinished(false);
     });
-    m_serviceCheck->start(QStringLiteral("pgrep"), Utils::processSearchArguments(Utils::programPattern(path), true),
+    m_serviceCheck->start(QStringLiteral("pgrep"),
+                          Utils::processSearchArguments(Utils::programPattern(path), true),
                           QIODevice::ReadOnly);
 }
 
