@@ -7,6 +7,8 @@ Item {
     id: button
 
     property bool connected: false
+    // The time shown while connected; the theme editor's preview shows a sample.
+    property string onlineTime: vpnCore.vpnOnlineTime
     readonly property alias pressed: hitArea.pressed
     readonly property alias circle: circle
 
@@ -167,7 +169,7 @@ Item {
                     Label {
                         objectName: "onlineTimeLabel"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: vpnCore.vpnOnlineTime
+                        text: button.onlineTime
                         font.family: FontFactory.family
                         font.bold: true
                         font.pixelSize: 16

@@ -10,14 +10,35 @@ Item {
     property string locationText: serverListModel.locationText
     property string locationImageSource: serverListModel.locationImageSource
 
+    // Where the shown location came from, so that a new language reaches it too.
+    property var locationModel: null
+    property string searchCountryCode: ""
+
     signal clicked()
 
     implicitHeight: 50
 
     function followServer(model, ip) {
+        locationModel = model
+        searchCountryCode = ""
         locationText = model.locationText
         locationImageSource = model.locationImageSource
         vpnCore.setVpnServerIp(ip, locationText)
+    }
+
+    function retranslate() {
+        if (searchCountryCode !== "")
+            locationText = vpnCore.bestStringForCountry(searchCountryCode)
+        else if (locationModel)
+            locationText = locationModel.locationText
+    }
+
+    // The application installs the new translation before this runs.
+    Connections {
+        target: settings
+        function onLanguageChanged() {
+            information.retranslate()
+        }
     }
 
     Connections {
@@ -32,6 +53,8 @@ Item {
             information.followServer(serverListModel, ip)
         }
         function onSearchCountry(countryCode, locationImageSource) {
+            information.locationModel = null
+            information.searchCountryCode = countryCode
             information.locationText = vpnCore.bestStringForCountry(countryCode)
             information.locationImageSource = locationImageSource
             vpnCore.setSearchModeForCountry(countryCode)

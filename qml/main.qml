@@ -32,8 +32,6 @@ ApplicationWindow {
     // Called by name from the application.
     function setCriticalServiceError() {
         serviceError = true
-        criticalErrorArea.text = qsTr("System service is not running!")
-        criticalErrorArea.visible = true
     }
 
     function saveUnsavedData() {
@@ -102,8 +100,11 @@ ApplicationWindow {
         y = Math.max(0, (Screen.height - height) / 2)
         if (qmlApp.themeEditorMode()) {
             var component = Qt.createComponent("ThemeWindow.qml")
+            // Made for the window's content, it becomes a window of its own
+            // that belongs to this one (made for the window, it would be
+            // embedded in it).
             if (component.status === Component.Ready)
-                component.createObject(mainWindow).show()
+                component.createObject(mainWindow.contentItem).show()
             else
                 console.log("Error loading component:", component.errorString())
         }
@@ -175,6 +176,9 @@ ApplicationWindow {
                 id: criticalErrorArea
                 objectName: "criticalErrorArea"
                 anchors.fill: parent
+                // Bound, so that it follows a change of the language.
+                text: mainWindow.serviceError ? qsTr("System service is not running!") : ""
+                visible: mainWindow.serviceError
             }
         }
 

@@ -1,9 +1,9 @@
 #include "application.h"
-#include "buildconfig.h"
 #include "env.h"
 #include "logger.h"
 #include "settings.h"
 #include "singleinstance.h"
+#include "update.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -11,6 +11,14 @@
 #include <QPushButton>
 
 namespace {
+void showErrorBox(const QString &text)
+{
+    qCritical().noquote() << text;
+    QMessageBox box(QMessageBox::Critical, Settings::titleName(), text);
+    box.addButton(QCoreApplication::translate("main", "Ok"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
 int showCriticalErrorBox()
 {
     QMessageBox box(
@@ -35,6 +43,11 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     SingleInstance instance(Settings::titleName());
+    // Without its lock the client cannot tell whether another instance runs: the user is told why.
+    if (!instance.errorString().isEmpty()) {
+        showErrorBox(instance.errorString());
+        return -1;
+    }
     if (instance.isRunning()) {
         instance.sendMessage(QString(), 5000);
         return 0;
@@ -42,16 +55,13 @@ int main(int argc, char *argv[])
 
     QString error;
     if (!Application::validInstallation(error)) {
-        qCritical().noquote() << error;
-        QMessageBox box(QMessageBox::Critical, Settings::titleName(), error);
-        box.addButton(QCoreApplication::translate("main", "Ok"), QMessageBox::AcceptRole);
-        box.exec();
+        showErrorBox(error);
         return 1;
     }
 
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(Settings::titleName());
-    QCoreApplication::setApplicationVersion(QString::fromUtf8(BuildConfig::version));
+    QCoreApplication::setApplicationVersion(Update::currentVersion());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString());

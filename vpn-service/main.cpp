@@ -58,9 +58,9 @@ int main(int argc, char *argv[])
 
     qInfo().noquote() << QStringLiteral("VpnService: %1 vpn-service version '%2', process %3, directory '%4'")
                              .arg(QString::fromUtf8(BuildConfig::title),
-                                  QCoreApplication::applicationVersion())
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(QCoreApplication::applicationDirPath());
+                                  QCoreApplication::applicationVersion(),
+                                  QString::number(QCoreApplication::applicationPid()),
+                                  QCoreApplication::applicationDirPath());
     if (::geteuid() != 0)
         qWarning().noquote() << QStringLiteral(
             "VpnService: Not running as root; the programs will lack rights");
@@ -80,8 +80,7 @@ int main(int argc, char *argv[])
                          AccessRule(parser.value(groupOption)), &runner);
     if (!server.listen(static_cast<quint16>(port))) {
         qCritical().noquote() << QStringLiteral("VpnService: Cannot listen on 127.0.0.1:%1: %2")
-                                     .arg(port)
-                                     .arg(server.errorString());
+                                     .arg(QString::number(port), server.errorString());
         return 1;
     }
     const int result = application.exec();

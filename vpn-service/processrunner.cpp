@@ -92,12 +92,12 @@ void ProcessRunner::info(const QString &text) const
 
 QString ProcessRunner::startedReport(qint64 pid, int status, const QString &name)
 {
-    return QStringLiteral("started:%1,%2,%3").arg(pid).arg(status).arg(name);
+    return QStringLiteral("started:%1,%2,%3").arg(QString::number(pid), QString::number(status), name);
 }
 
 QString ProcessRunner::finishedReport(qint64 pid, int code, const QString &name)
 {
-    return QStringLiteral("finished:%1,%2,%3").arg(pid).arg(code).arg(name);
+    return QStringLiteral("finished:%1,%2,%3").arg(QString::number(pid), QString::number(code), name);
 }
 
 int ProcessRunner::reportedExitCode(int exitCode, QProcess::ExitStatus exitStatus)
@@ -214,8 +214,7 @@ ProcessRunner::StartStatus ProcessRunner::start(const CommandPolicy::Decision &d
         connect(limit, &QTimer::timeout, this, [this, running]() {
             qWarning().noquote() << objectName()
                     + QStringLiteral(": %1 runs longer than %2 ms, ending it")
-                          .arg(running->name)
-                          .arg(m_toolTimeLimit);
+                          .arg(running->name, QString::number(m_toolTimeLimit));
             endProgram(running, true);
         });
         limit->start(m_toolTimeLimit);
@@ -235,7 +234,7 @@ void ProcessRunner::onStarted(RunningProgram *program)
         return;
     program->pid = program->processId();
     program->startReported = true;
-    info(QStringLiteral("Started %1, process %2").arg(program->name).arg(program->pid));
+    info(QStringLiteral("Started %1, process %2").arg(program->name, QString::number(program->pid)));
     emit report(program->uid, startedReport(program->pid, Started, program->name));
 }
 
@@ -283,9 +282,7 @@ void ProcessRunner::onFinished(RunningProgram *program, int exitCode, QProcess::
         ::kill(static_cast<pid_t>(-program->pid), SIGKILL);
     const int code = reportedExitCode(exitCode, exitStatus);
     info(QStringLiteral("Finished %1, process %2, exit code %3")
-             .arg(program->name)
-             .arg(program->pid)
-             .arg(code));
+             .arg(program->name, QString::number(program->pid), QString::number(code)));
     emit report(program->uid, finishedReport(program->pid, code, program->name));
     release(program, code);
 }

@@ -65,7 +65,7 @@ QString ControlChannel::sizeText(quint64 bytes)
         value /= 1024.0;
         ++unit;
     }
-    return QStringLiteral("%1 %2").arg(value, 0, 'f', 2).arg(QLatin1String(units[unit]));
+    return QStringLiteral("%1 %2").arg(QString::number(value, 'f', 2), QLatin1String(units[unit]));
 }
 
 void ControlChannel::sendByteCount(quint64 received, quint64 sent)

@@ -10,7 +10,7 @@ Engine::Engine(const Options &options, CommandRunner *runner, QObject *parent)
       m_tunnel(runner, [this](const QString &text) { log(text); })
 {
     setObjectName(QStringLiteral("WireGuardEngine"));
-    m_statusTimer.setInterval(m_options.statusIntervalMs);
+    m_statusTimer.setInterval(qMin(m_options.handshakePollMs, m_options.statusIntervalMs));
     m_handshakeTimer.setSingleShot(true);
     m_handshakeTimer.setInterval(m_options.handshakeTimeoutMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &Engine::onStatusTimer);
@@ -76,6 +76,7 @@ void Engine::onStatusTimer()
     if (!m_connected && handshake > 0) {
         m_connected = true;
         m_handshakeTimer.stop();
+        m_statusTimer.setInterval(m_options.statusIntervalMs);
         log(QStringLiteral("Handshake completed"));
         m_control.sendState(QStringLiteral("CONNECTED"));
     }

@@ -27,6 +27,10 @@ public:
         QString logPath;
         int handshakeTimeoutMs = 30000;
         int statusIntervalMs = 1000;
+        // Until the first handshake the status is read this often, so that the
+        // client hears of the connection when it happens, not up to a whole
+        // status interval later.
+        int handshakePollMs = 50;
     };
 
     Engine(const Options &options, CommandRunner *runner, QObject *parent = nullptr);

@@ -6,7 +6,8 @@ Switch {
     id: control
 
     implicitWidth: 300
-    implicitHeight: 40
+    // A label of several lines makes the switch taller.
+    implicitHeight: Math.max(40, contentItem.implicitHeight + topPadding + bottomPadding)
     padding: 0
     spacing: 12
     font.family: FontFactory.family

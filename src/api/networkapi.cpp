@@ -357,17 +357,20 @@ Servers NetworkApi::xmlToServerList(const QString &text) const
                             attributes.value(QLatin1String("city")).toString(),
                             attributes.value(QLatin1String("name")).toString(), ip,
                             attributes.value(QLatin1String("capacity")).toInt(), cpuText.toFloat(), 0);
+        // Only records taken into the list count as seen: a server first
+        // announced as unavailable may follow again with a real value.
         const QString key = duplicateKey(server);
         if (seen.contains(key)) {
             qWarning().noquote() << objectName()
                     + QStringLiteral(": Duplicate server detected: '%1'").arg(server.countryAndCity());
             continue;
         }
-        seen.insert(key);
-        if (Server::serverIsAvailableByCpuValue(cpuText))
+        if (Server::serverIsAvailableByCpuValue(cpuText)) {
+            seen.insert(key);
             servers.append(server);
-        else
+        } else {
             unavailable.append(QStringLiteral("%1 (%2)").arg(server.shortInfo(), cpuText));
+        }
     }
 
     if (reader.hasError()) {

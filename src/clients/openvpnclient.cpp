@@ -69,6 +69,7 @@ OpenVpnClient::OpenVpnClient(QObject *parent)
     connect(m_managementServer, &TcpServer::readyRead, this,
             &OpenVpnClient::onReadyReadDataFromManagementInterface);
     connect(m_stunnel, &Stunnel::started, this, &OpenVpnClient::onStunnelStarted);
+    connect(m_stunnel, &Stunnel::finished, this, &OpenVpnClient::onStunnelFinished);
     connect(m_exitTimer, &QTimer::timeout, this, &OpenVpnClient::openVpnStateSigTermHandlerTimerEvent);
 }
 
@@ -156,9 +157,10 @@ bool OpenVpnClient::start()
         m_errorText = QStringLiteral("OpenVPN executable '%1' does not exists").arg(execPath());
     } else {
         if (networkProtocol() == NetworkProtocol::Stealth) {
+            // The attempt is under way from here; OpenVPN follows stunnel's report.
+            setConnectionState(ConnectionState::Id::Connecting);
             if (!m_stunnel->start(server))
-                qCritical().noquote()
-                    << objectName() + QStringLiteral(": Critical error, can't start Stealth mode properly");
+                onStunnelStarted(false);
         } else {
             startUp();
         }
@@ -174,6 +176,7 @@ void OpenVpnClient::onStunnelStarted(bool success)
     if (!success) {
         qCritical().noquote() << objectName()
                 + QStringLiteral(": Critical error, can't start Stealth mode properly");
+        stealthFailed();
         return;
     }
     // stunnel repeats its report when it reloads; OpenVPN already runs then.
@@ -182,13 +185,45 @@ void OpenVpnClient::onStunnelStarted(bool success)
     startUp();
 }
 
+void OpenVpnClient::onStunnelFinished()
+{
+    // stunnel finds its local port taken only after its report, and ends:
+    // OpenVPN, started already, would never reach the server.
+    if (networkProtocol() == NetworkProtocol::Stealth)
+        stealthFailed();
+}
+
+void OpenVpnClient::stealthFailed()
+{
+    // Only an attempt under way ends here; a tunnel that was up and a stop are left as they are.
+    if (connectionStateId() != ConnectionState::Id::Connecting)
+        return;
+    m_errorText = tr("Stealth mode could not be started: %1").arg(m_stunnel->errorText());
+    qCritical().noquote() << objectName() + QStringLiteral(": ") + m_errorText;
+    setConnectionState(ConnectionState::Id::Error, m_errorText, true);
+    endEngine(m_process);
+}
+
 void OpenVpnClient::startUp()
 {
-    if (!updateConfigFile())
+    if (!updateConfigFile()) {
+        // After stunnel's report the attempt has been announced: it ends visibly.
+        if (connectionStateId() == ConnectionState::Id::Connecting) {
+            m_errorText = tr("The OpenVPN configuration could not be written");
+            qCritical().noquote() << objectName() + QStringLiteral(": ") + m_errorText;
+            m_stunnel->stop();
+            setConnectionState(ConnectionState::Id::Error, m_errorText, true);
+        }
         return;
+    }
     startIpv6SupportService();
     clearStopRequested();
+    m_authenticationFailed = false;
     m_internalIp.clear();
+
+    m_managementServer->start(managementHost, m_managementPort);
+    // The port actually listened on: the same as asked, unless a test asked for any free port.
+    const quint16 port = managementServerPort() ? managementServerPort() : m_managementPort;
 
     const QString logPath = logFilePath();
     const QStringList arguments = {execPath(),
@@ -196,7 +231,7 @@ void OpenVpnClient::startUp()
                                    configFilePath(),
                                    QStringLiteral("--management"),
                                    managementHost,
-                                   QString::number(m_managementPort),
+                                   QString::number(port),
                                    QStringLiteral("--management-query-passwords"),
                                    QStringLiteral("--management-client"),
                                    QStringLiteral("--log-append"),
@@ -206,7 +241,6 @@ void OpenVpnClient::startUp()
     else
         Utils::createEmptyFile(logPath);
 
-    m_managementServer->start(managementHost, m_managementPort);
     setConnectionState(ConnectionState::Id::Connecting);
     m_process->start(arguments);
 }
@@ -217,6 +251,11 @@ bool OpenVpnClient::stop()
     if (networkProtocol() == NetworkProtocol::Stealth)
         m_stunnel->stop();
     setDisconnectingUnlessEnding();
+    // No engine was started (Stealth was still waiting for stunnel, or the
+    // start failed): no end will be reported, so the stop ends here.
+    if (m_process->state() == VpnProcess::NotRunning
+        && connectionStateId() == ConnectionState::Id::Disconnecting)
+        setConnectionState(ConnectionState::Id::Disconnected);
     return true;
 }
 
@@ -270,7 +309,10 @@ void OpenVpnClient::onOpenVpnProcessFinished(int exitCode)
     m_exitTimer->stop();
     // The next attempt listens again; no stale peer may stay connected.
     m_managementServer->stop();
-    reportEngineEnd(exitCode, m_errorText);
+    // OpenVPN ends with 1 after a refusal of the credentials: the end it
+    // announced, not a crash, so it keeps the refusal's text and nobody tries
+    // the same credentials again.
+    reportEngineEnd(exitCode, m_errorText, m_authenticationFailed);
 }
 
 void OpenVpnClient::onReadyReadDataFromManagementInterface()
@@ -303,6 +345,7 @@ void OpenVpnClient::handleManagementLine(const QString &line)
         m_errorText = tr("Error: Wrong Username/Password");
         qCritical().noquote() << objectName() + QStringLiteral(": ") + m_errorText;
         setReconnectOnError(false);
+        m_authenticationFailed = true;
         setConnectionState(ConnectionState::Id::Error, m_errorText, true);
     } else if (parsePushReply(line)) {
         return;

@@ -65,8 +65,11 @@ public slots:
 
 private slots:
     void onOpenVpnProcessError(int status);
+    void onStunnelFinished();
 
 private:
+    // Ends a Stealth attempt that stunnel cannot carry: a critical Error, and OpenVPN ended if it started.
+    void stealthFailed();
     void readByteCount(const QString &line);
     void writeManagement(const QByteArray &text);
     void log(const QString &text) const;
@@ -78,4 +81,5 @@ private:
     QString m_errorText;
     QString m_internalIp;
     quint16 m_managementPort = defaultManagementPort;
+    bool m_authenticationFailed = false;
 };

@@ -49,11 +49,16 @@ void PortChecker::start(bool stopOnFirst)
 
 void PortChecker::abort()
 {
-    // The connection whose signal is being handled is deleted only after it returns.
+    // The owner may delete the checker from its portIsAvailable handler, while
+    // the connection that reported is still inside its socket's connected()
+    // signal. The connections therefore leave the checker's children first, so
+    // its destruction cannot free them on the spot, and are released only
+    // once control is back in the event loop.
     const QList<TcpConnection *> connections = m_connections;
     m_connections.clear();
     for (TcpConnection *connection : connections) {
         connection->disconnect(this);
+        connection->setParent(nullptr);
         connection->abort();
         connection->deleteLater();
     }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -44,13 +45,17 @@ QString decode(QByteArray bytes)
 }
 } // namespace
 
-Stunnel::Stunnel(QObject *parent) : QObject(parent), m_process(new QProcess(this))
+Stunnel::Stunnel(QObject *parent)
+    : QObject(parent), m_process(new QProcess(this)), m_startTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Stunnel"));
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_process, &QProcess::readyRead, this, &Stunnel::onReadyRead);
     connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &Stunnel::onFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &Stunnel::onErrorOccurred);
+    m_startTimer->setSingleShot(true);
+    connect(m_startTimer, &QTimer::timeout, this, &Stunnel::onStartTimeout);
 }
 
 Stunnel::~Stunnel()
@@ -65,6 +70,8 @@ QString Stunnel::appFileName() const
 
 QString Stunnel::appFileNamePath() const
 {
+    if (!m_programPath.isEmpty())
+        return m_programPath;
     return QDir::toNativeSeparators(
         QStringLiteral("%1/stunnel/bin/%2").arg(QCoreApplication::applicationDirPath(), appFileName()));
 }
@@ -89,6 +96,9 @@ bool Stunnel::writeConfigFile(const QString &hostName)
     QString text = decode(resource.readAll());
     text.replace(hostNamePlaceholder, hostName);
     text.replace(optionsPlaceholder, advancedOptions);
+    if (m_localPort != defaultLocalPort)
+        text.replace(QStringLiteral("accept = 127.0.0.1:%1").arg(defaultLocalPort),
+                     QStringLiteral("accept = 127.0.0.1:%1").arg(m_localPort));
 
     const QString path = confFileNamePath();
     QFile::remove(path);
@@ -106,13 +116,19 @@ bool Stunnel::writeConfigFile(const QString &hostName)
 bool Stunnel::start(const QString &hostName)
 {
     stop();
-    if (!writeConfigFile(hostName))
+    m_errorText.clear();
+    if (!writeConfigFile(hostName)) {
+        m_errorText = tr("the stunnel configuration could not be written");
         return false;
+    }
     m_outputTail.clear();
     // A stunnel of an earlier run that crashed would still hold the local port.
     endLeftoverInstances();
     const QString program = appFileNamePath();
     const QString config = confFileNamePath();
+    // Set before the start: a program that cannot be started is reported at once.
+    m_waiting = true;
+    m_startTimer->start(m_startTimeout);
     m_process->start(program, {config}, QIODevice::ReadWrite);
     qInfo().noquote() << objectName()
             + QStringLiteral(": Process started with args: '%1', '%2'").arg(program, config);
@@ -121,12 +137,46 @@ bool Stunnel::start(const QString &hostName)
 
 void Stunnel::stop()
 {
+    m_waiting = false;
+    m_startTimer->stop();
     if (m_process->state() == QProcess::NotRunning)
         return;
     qInfo().noquote() << objectName() + QStringLiteral(": Stop process");
+    endProcess();
+    endLeftoverInstances();
+}
+
+void Stunnel::endProcess()
+{
+    m_ending = true;
     m_process->close();
     m_process->waitForFinished(stopTimeout);
-    endLeftoverInstances();
+    m_ending = false;
+}
+
+void Stunnel::fail(const QString &reason)
+{
+    m_waiting = false;
+    m_startTimer->stop();
+    m_errorText = reason;
+    qWarning().noquote() << objectName() + QStringLiteral(": ") + reason;
+    if (m_process->state() != QProcess::NotRunning)
+        endProcess();
+    QFile::remove(confFileNamePath());
+    emit started(false);
+}
+
+void Stunnel::onErrorOccurred(QProcess::ProcessError error)
+{
+    // Every other error ends in finished().
+    if (error == QProcess::FailedToStart && m_waiting)
+        fail(tr("stunnel could not be started (%1)").arg(m_process->errorString()));
+}
+
+void Stunnel::onStartTimeout()
+{
+    if (m_waiting)
+        fail(tr("stunnel did not report a working configuration in time"));
 }
 
 void Stunnel::endLeftoverInstances() const
@@ -180,6 +230,8 @@ void Stunnel::onReadyRead()
     m_outputTail = text.right(successReport.size() - 1);
     if (!text.contains(successReport))
         return;
+    m_waiting = false;
+    m_startTimer->stop();
     qInfo().noquote() << objectName() + QStringLiteral(": Configuration successful");
     QFile::remove(confFileNamePath());
     emit started(true);
@@ -189,6 +241,16 @@ void Stunnel::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     qInfo().noquote() << objectName()
             + QStringLiteral(": Process finished with exit code '%1' and status '%2'")
-                  .arg(exitCode)
-                  .arg(int(exitStatus));
+                  .arg(QString::number(exitCode), QString::number(int(exitStatus)));
+    if (m_ending)
+        return;
+    const QString reason = exitStatus == QProcess::CrashExit
+        ? tr("stunnel crashed")
+        : tr("stunnel ended with exit code %1").arg(exitCode);
+    if (m_waiting) {
+        fail(reason);
+        return;
+    }
+    m_errorText = reason;
+    emit finished();
 }

@@ -94,13 +94,19 @@ void VpnClient::setConnectionStatistics(const ConnectionStatistics &statistics)
 
 QString VpnClient::logFilePath() const
 {
-    QString path = Logger::instance()->appLogFileNamePath();
-    return path.replace(QStringLiteral("-app"), QStringLiteral("-vpn"));
+    // Only the file name's "-app" changes; a folder on the way may hold the same letters.
+    const QString path = Logger::instance()->appLogFileNamePath();
+    const int nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const int suffix = path.lastIndexOf(QStringLiteral("-app"));
+    if (suffix < nameStart)
+        return path;
+    return QString(path).replace(suffix, 4, QStringLiteral("-vpn"));
 }
 
 bool VpnClient::vpnProcessIsRunning() const
 {
-    return Utils::processIsRunning(execPath(), true);
+    // The path is no pattern: a blank, a dot or a plus in it would match other programs, or none.
+    return Utils::processIsRunning(Utils::programPattern(execPath()), true);
 }
 
 void VpnClient::endEngine(VpnProcess *process)
@@ -176,19 +182,19 @@ QString VpnClient::sizeToString(quint64 bytes, bool withUnit)
     QString unit;
     if (bytes < kibi) {
         number = QString::number(bytes);
-        unit = QObject::tr("B");
+        unit = tr("B");
     } else if (bytes < mebi) {
         number = QString::number(double(bytes) / double(kibi), 'f', 1);
-        unit = QObject::tr("KiB");
+        unit = tr("KiB");
     } else if (bytes < gibi) {
         number = QString::number(double(bytes) / double(mebi), 'f', 1);
-        unit = QObject::tr("MiB");
+        unit = tr("MiB");
     } else if (bytes < tebi) {
         number = QString::number(double(bytes) / double(gibi), 'f', 1);
-        unit = QObject::tr("GiB");
+        unit = tr("GiB");
     } else {
         number = QString::number(double(bytes) / double(tebi), 'f', 1);
-        unit = QObject::tr("TiB");
+        unit = tr("TiB");
     }
     return withUnit ? number + unit : number;
 }

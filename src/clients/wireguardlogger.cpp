@@ -69,8 +69,7 @@ bool WireGuardLogger::readBytes(const QByteArray &data)
     }
     qInfo().noquote() << objectName()
             + QStringLiteral(": Using filename '%1', total lines: %2")
-                  .arg(m_file.fileName())
-                  .arg(m_lineCount);
+                  .arg(m_file.fileName(), QString::number(m_lineCount));
     emit lineCount(m_lineCount);
 
     int offset = headerReadSize;

@@ -1,6 +1,7 @@
 #include "utils.h"
 
 #include "buildconfig.h"
+#include "programtitle.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -32,7 +33,7 @@ QString Utils::programDataPath()
     const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     for (const QString &location : locations) {
         if (location.startsWith(home + QLatin1Char('/')))
-            return QStringLiteral("%1/%2").arg(location, QString::fromUtf8(BuildConfig::title));
+            return QStringLiteral("%1/%2").arg(location, QString::fromUtf8(ProgramTitle::title()));
     }
     warn(QStringLiteral("Can't find '%1' path!").arg(home));
     return QString();
@@ -103,17 +104,40 @@ QString Utils::processOutput(const QString &command, bool simplified)
 
 bool Utils::processIsRunning(const QString &name, bool matchFullCommandLine)
 {
+    bool exitedNormally = false;
+    const QByteArray output = runProgram(
+        QStringLiteral("pgrep"), processSearchArguments(name, matchFullCommandLine), true, &exitedNormally);
+    return processSearchFoundOne(output, exitedNormally);
+}
+
+QStringList Utils::processSearchArguments(const QString &name, bool matchFullCommandLine)
+{
     QStringList arguments;
     if (matchFullCommandLine)
         arguments << QStringLiteral("-f");
     arguments << name;
-    bool exitedNormally = false;
-    const QByteArray output = runProgram(QStringLiteral("pgrep"), arguments, true, &exitedNormally);
+    return arguments;
+}
+
+bool Utils::processSearchFoundOne(const QByteArray &output, bool exitedNormally)
+{
     // pgrep prints one process id per line; the first one decides.
     const QString first = QString::fromLocal8Bit(output).simplified().section(QLatin1Char(' '), 0, 0);
     bool ok = false;
     const qulonglong pid = first.toULongLong(&ok);
     return exitedNormally && ok && pid != 0;
+}
+
+QString Utils::programPattern(const QString &path)
+{
+    static const QString special = QStringLiteral("\\.[]{}()*+?^$|");
+    QString pattern = QStringLiteral("^");
+    for (const QChar c : path) {
+        if (special.contains(c))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QStringLiteral("( |$)");
 }
 
 void Utils::createEmptyFile(const QString &path)

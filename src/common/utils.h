@@ -17,7 +17,10 @@ public:
     static QString objectName() { return QStringLiteral("Utils"); }
 
     // Paths
+    // The running program's own folder in the user's data location.
     static QString programDataPath();
+    // The product's system folder, which the root-run DNS tool writes: the
+    // product title whichever program asks.
     static QString logDataPath();
     static QString dnsDataFileNamePath();
     static bool makeDirPath(const QString &path);
@@ -28,6 +31,14 @@ public:
     static bool executableExists(const QString &name);
     static QString processOutput(const QString &command, bool simplified);
     static bool processIsRunning(const QString &name, bool matchFullCommandLine);
+    // The extended regular expression (pgrep -f) that matches exactly the
+    // command lines whose program is this path: every character taken
+    // literally, nothing before it, a blank or the end after it.
+    static QString programPattern(const QString &path);
+    // The pgrep arguments processIsRunning uses, and how it reads pgrep's
+    // answer, for callers that run pgrep without waiting for it.
+    static QStringList processSearchArguments(const QString &name, bool matchFullCommandLine);
+    static bool processSearchFoundOne(const QByteArray &output, bool exitedNormally);
 
     // Files
     static void createEmptyFile(const QString &path);

@@ -806,6 +806,11 @@ void VpnCore::onApiRequestAccountFinished(const Account &account)
 
 void VpnCore::retranslateUi()
 {
+    // Before the first answer of the geo-IP service the caption says that it is on its way.
+    if (lastGeoIpAddress.isEmpty()) {
+        setInformationText(tr("Updating..."));
+        return;
+    }
     onRequestCurrentIpAddressFinished(Utils::retranslateUiKeyWord(), Utils::retranslateUiKeyWord());
 }
 

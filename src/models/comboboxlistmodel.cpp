@@ -38,3 +38,9 @@ QHash<int, QByteArray> ComboBoxListModel::roleNames() const
 {
     return {{Id, "id"}, {TextRole, "text"}, {ValueRole, "value"}};
 }
+
+void ComboBoxListModel::retranslateUi()
+{
+    if (!m_ports.isEmpty())
+        emit dataChanged(index(0), index(m_ports.size() - 1), {TextRole});
+}

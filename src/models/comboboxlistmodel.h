@@ -20,6 +20,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // The "Auto" row in the current language.
+    void retranslateUi();
+
 private:
     QList<quint16> m_ports;
 };

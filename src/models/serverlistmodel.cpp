@@ -264,6 +264,27 @@ Servers ServerListModel::createRecentList() const
             Server(recentsHeaderCode, tr("Recent Servers"))};
 }
 
+void ServerListModel::retranslateUi()
+{
+    if (m_feature == RecentServers) {
+        // The headers keep their ids, so the rows keep their expanded state.
+        const auto rename = [](Servers &rows) {
+            for (Server &server : rows) {
+                if (!server.countryServer())
+                    continue;
+                if (server.countryCode() == favoritesHeaderCode)
+                    server.setName(tr("Favorite Servers"));
+                else if (server.countryCode() == recentsHeaderCode)
+                    server.setName(tr("Recent Servers"));
+            }
+        };
+        rename(m_displayList);
+        rename(m_baseRows);
+    }
+    notifyUpdateModelData();
+    emit locationTextChanged(locationText());
+}
+
 void ServerListModel::setServerList(const Servers &serverList)
 {
     m_allRowsAreCountries = true;
@@ -436,8 +457,7 @@ void ServerListModel::expandCurrentItem(const QString &serverId, bool expand)
     const int row = findServerIndexById(serverId);
     if (row < 0) {
         warning(QStringLiteral("Can't find server '%1' for expandable operation: %2")
-                    .arg(serverId)
-                    .arg(expand ? 1 : 0));
+                    .arg(serverId, QString::number(expand ? 1 : 0)));
         return;
     }
     // Only country rows and the two headers have rows below them; a server
@@ -448,7 +468,10 @@ void ServerListModel::expandCurrentItem(const QString &serverId, bool expand)
 
     if (m_feature == AllServers) {
         // The country row is counted too: more than one row means expanded.
-        const int rows = Server::allCountryServers(m_displayList, code).size();
+        const int rows
+            = int(std::count_if(m_displayList.cbegin(), m_displayList.cend(), [&code](const Server &shown) {
+                  return shown.countryCode().compare(code, Qt::CaseInsensitive) == 0;
+              }));
         if ((!expand && rows == 1) || (expand && rows > 1))
             return;
     } else {
@@ -487,7 +510,9 @@ void ServerListModel::expandCurrentItem(const QString &serverId, bool expand)
             ++shown;
         removeRows(row + 1, shown);
     }
-    notifyUpdateModelData();
+    // Opening or closing every country reports the rows once, at the end.
+    if (!m_expandingAll)
+        notifyUpdateModelData();
     emit expandableStateChanged(serverId, expand);
 }
 
@@ -505,9 +530,17 @@ void ServerListModel::setBaseRowsExpanded(bool expand)
 {
     if (!expandableModel())
         return;
+    // Each country would otherwise report every row changed: at 10,000
+    // servers the first search keystroke (which opens every country) would
+    // send hundreds of thousands of dataChanged signals instead of one round.
     const Servers rows = m_baseRows;
+    const int before = m_displayList.size();
+    m_expandingAll = true;
     for (const Server &server : rows)
         expandCurrentItem(server.id(), expand);
+    m_expandingAll = false;
+    if (m_displayList.size() != before)
+        notifyUpdateModelData();
 }
 
 // ---- favorites and recent servers ----
@@ -622,9 +655,9 @@ bool ServerListModel::attrVisible(int indexOfThisDelegate, const QString &search
     if (!server.countryServer())
         return server.containsSearchPhrase(phrase);
     // A country row stays while it or any of its shown servers matches.
-    const Servers countryRows = Server::allCountryServers(m_displayList, server.countryCode());
-    for (const Server &row : countryRows) {
-        if (row.containsSearchPhrase(phrase))
+    const QString code = server.countryCode();
+    for (const Server &row : m_displayList) {
+        if (row.countryCode().compare(code, Qt::CaseInsensitive) == 0 && row.containsSearchPhrase(phrase))
             return true;
     }
     return false;

@@ -83,6 +83,10 @@ public:
     Q_INVOKABLE void setFavorite(const QString &serverId, bool set = true);
     // Accepts an IPv4 address, a storage id (name), a legacy list index, a
     // country code or the UUID of a country row.
+    // Texts of the current language: the section headers of the recent
+    // list and the location text.
+    void retranslateUi();
+
     Q_INVOKABLE void updateCurrentServer(const QString &serverId, bool notify = true);
 
 public slots:
@@ -126,6 +130,8 @@ private:
     bool m_recentsExpanded = false;
     bool m_favoritesExpanded = false;
     bool m_serverIpAnnounced = false;
+    // expandAll()/collapseAll() in progress: rows are reported changed once, at the end.
+    bool m_expandingAll = false;
 
     // What was last published, shared by every instance: the main window shows one choice.
     static QString m_lastLocationText;

@@ -14,8 +14,9 @@ namespace {
 
 constexpr int probeTimeoutMs = 1000;
 constexpr int echoRequestCount = 1;
-// Descriptors one probe holds: its socket, its thread's event-loop wake-up, and one spare.
-constexpr rlim_t descriptorsPerProbe = 3;
+// Descriptors one probe holds: its socket, and one for a name lookup (the
+// probe thread's event loop needs none, see ProbeEventDispatcher).
+constexpr rlim_t descriptorsPerProbe = 2;
 // Descriptors left for the rest of the client.
 constexpr rlim_t reservedDescriptors = 256;
 
@@ -29,19 +30,22 @@ MultiPing::MultiPing(QObject *parent) : QObject(parent)
 MultiPing::~MultiPing()
 {
     // Cancel all first so that the probes wind down together, then wait for each.
-    for (const auto &probe : qAsConst(m_probes)) {
+    for (const auto &probe : m_probes) {
         probe.second->kill();
     }
-    while (!m_probes.isEmpty()) {
-        delete m_probes.takeLast().second;
+    m_probeIndex.clear();
+    while (!m_probes.empty()) {
+        NativePing *probe = m_probes.back().second;
+        m_probes.pop_back();
+        delete probe;
     }
 }
 
 int MultiPing::maxProbesInFlight()
 {
     static const int maximum = [] {
-        // Running out of descriptors would not merely fail a probe: a thread that
-        // cannot create its event-loop wake-up ends the process. The soft limit is
+        // Running out of descriptors would fail probes of servers that answer,
+        // and leave the rest of the client without any. The soft limit is
         // raised as far as the hard limit allows, and the rest waits its turn.
         rlimit limit {};
         if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
@@ -73,7 +77,7 @@ void MultiPing::sendRequest(const QStringList &list)
 
 void MultiPing::sendRequest(const QString &ip)
 {
-    if (m_probes.size() >= maxProbesInFlight()) {
+    if (m_probes.size() >= size_t(maxProbesInFlight())) {
         m_waiting.append(ip);
         return;
     }
@@ -83,33 +87,38 @@ void MultiPing::sendRequest(const QString &ip)
 void MultiPing::startProbe(const QString &ip)
 {
     auto *probe = new NativePing;
-    m_probes.append(qMakePair(ip, probe));
-    connect(probe, &NativePing::finished, this, &MultiPing::onPingFinished);
+    m_probeIndex.insert(probe, m_probes.insert(m_probes.end(), qMakePair(ip, probe)));
+    connect(probe, &NativePing::finished, this,
+            [this, probe](bool success, uint value) { handleResult(probe, success, value); });
     probe->start(ip, probeTimeoutMs, echoRequestCount);
 }
 
 void MultiPing::onPingFinished(bool success, uint value)
 {
-    QObject *probe = sender();
-    const auto found
-        = std::find_if(m_probes.begin(), m_probes.end(),
-                       [probe](const QPair<QString, NativePing *> &pair) { return pair.second == probe; });
-    if (found == m_probes.end()) {
+    handleResult(qobject_cast<NativePing *>(sender()), success, value);
+}
+
+void MultiPing::handleResult(NativePing *probe, bool success, uint value)
+{
+    const auto found = m_probeIndex.find(probe);
+    if (found == m_probeIndex.end()) {
         return;
     }
-    const QString ip = found->first;
+    const Probes::iterator pair = found.value();
+    const QString ip = pair->first;
     const uint result = success ? value : PingUnix::failedValue;
     const bool batchComplete = m_probes.size() == 1 && m_waiting.isEmpty();
 
     // The pair leaves the list before any signal goes out, so that a receiver
     // that starts the next batch finds a consistent list.
-    m_probes.erase(found);
+    m_probeIndex.erase(found);
+    m_probes.erase(pair);
     // The probe is still delivering this signal; it goes once that has returned
     // (its destructor waits for the worker thread, which has nothing left to do).
     probe->deleteLater();
 
     m_pending.append(qMakePair(result, ip));
-    m_batch.append(QStringLiteral("%1:%2").arg(ip).arg(result));
+    m_batch.append(QStringLiteral("%1:%2").arg(ip, QString::number(result)));
 
     if (!m_waiting.isEmpty()) {
         startProbe(m_waiting.takeFirst());

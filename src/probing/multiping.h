@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <list>
 
 class NativePing;
 
@@ -42,13 +45,22 @@ signals:
     void lastRequestFinished(const QStringList &data);
 
 private slots:
+    // The result of the probe that sent it.
     void onPingFinished(bool success, uint value);
 
 private:
+    using Probes = std::list<QPair<QString, NativePing *>>;
+
     void startProbe(const QString &ip);
+    void handleResult(NativePing *probe, bool success, uint value);
 
     QStringList m_batch;
     QVector<QPair<uint, QString>> m_pending;
-    QVector<QPair<QString, NativePing *>> m_probes;
+    // The probes in flight in the order they started, and where each stands in
+    // that list: a batch of thousands finds and removes each result's probe at
+    // once instead of searching the list (QObject::sender() alone would search
+    // every connection to this object).
+    Probes m_probes;
+    QHash<NativePing *, Probes::iterator> m_probeIndex;
     QStringList m_waiting;
 };

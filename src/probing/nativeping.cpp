@@ -2,10 +2,22 @@
 
 #include "pingunix.h"
 #include "pingworker.h"
+#include "probeeventdispatcher.h"
+
+namespace {
+// A probe thread runs a short loop around poll() and recvfrom(); the default
+// stack of 8 MiB would only cost address space and mapping work per probe.
+// Name lookups run in threads of their own with the default stack.
+constexpr uint probeThreadStackSize = 256 * 1024;
+} // namespace
 
 NativePing::NativePing(QObject *parent) : QObject(parent), m_worker(new PingWorker)
 {
     setObjectName(QStringLiteral("NativePing"));
+    m_workerThread.setObjectName(QStringLiteral("NativePing"));
+    m_workerThread.setStackSize(probeThreadStackSize);
+    // Before start(): otherwise the thread builds the platform's default dispatcher.
+    m_workerThread.setEventDispatcher(new ProbeEventDispatcher);
     m_worker->moveToThread(&m_workerThread);
     connect(&m_workerThread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(this, &NativePing::operate, m_worker, &PingWorker::doWork);

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <linux/filter.h>
 #include <linux/icmp.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -70,33 +69,34 @@ void *resolveInBackground(void *argument)
     return nullptr;
 }
 
-// Kernel-side filter for a raw socket: every raw ICMP socket of the machine
-// receives a copy of every ICMP datagram, so without it a batch of N probes
-// wakes each probe for all N replies. Passes only echo replies for identifier.
-void attachReplyFilter(int socket, quint16 identifier)
+// A raw ICMP socket receives a copy of every ICMP datagram of the machine, so
+// without narrowing a batch of N probes would wake each probe for all N
+// replies and fill its receive buffer. Two cheap kernel-side checks narrow it
+// to one probe's replies: the ICMP type filter passes echo replies only, and
+// connecting the socket to the probed address passes only datagrams from it.
+// Both are plain fields the kernel compares before it copies a datagram; a
+// compiled (BPF) filter per socket would cost a JIT compilation per probe.
+// Replies from that address that carry another identifier are still dropped
+// by the probe itself.
+bool narrowRawSocket(int socket, quint32 address)
 {
     icmp_filter types {};
     types.data = ~(1U << echoReplyType);
-    setsockopt(socket, SOL_RAW, ICMP_FILTER, &types, sizeof(types));
-
-    sock_filter code[] = {
-        BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0), // X = IPv4 header length
-        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0), // A = ICMP type
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, echoReplyType, 0, 3),
-        BPF_STMT(BPF_LD | BPF_H | BPF_IND, identifierOffset), // A = identifier
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, identifier, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, 0xffffffffU),
-        BPF_STMT(BPF_RET | BPF_K, 0),
-    };
-    sock_fprog program {};
-    program.len = sizeof(code) / sizeof(code[0]);
-    program.filter = code;
-    setsockopt(socket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof(program));
-    // What arrived before the filter was in place may fill the receive buffer
+    if (setsockopt(socket, SOL_RAW, ICMP_FILTER, &types, sizeof(types)) != 0) {
+        return false;
+    }
+    sockaddr_in peer {};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = address;
+    if (::connect(socket, reinterpret_cast<const sockaddr *>(&peer), sizeof(peer)) != 0) {
+        return false;
+    }
+    // What arrived before the socket was narrowed may fill the receive buffer
     // (a busy machine can hold the thread between socket() and here), and a
     // full buffer would drop the reply.
     char discarded[receiveSize];
     while (::recv(socket, discarded, sizeof(discarded), MSG_DONTWAIT) >= 0) { }
+    return true;
 }
 
 } // namespace
@@ -236,7 +236,7 @@ void PingUnix::start(const QString &ip, int timeout, int count)
         closeSocket();
         return;
     }
-    if (!send(address)) {
+    if ((!m_datagramSocket && !narrowRawSocket(m_socket, address)) || !send(address)) {
         closeSocket();
         updatePingState(false, failedValue);
         return;
@@ -262,9 +262,6 @@ bool PingUnix::openSocket()
     const int flags = fcntl(m_socket, F_GETFL, 0);
     if (flags < 0 || fcntl(m_socket, F_SETFL, flags | O_NONBLOCK) < 0) {
         return false;
-    }
-    if (!m_datagramSocket) {
-        attachReplyFilter(m_socket, m_ident);
     }
     return true;
 }

@@ -49,7 +49,7 @@ QString Account::configuration(const QString &endpoint, const QString &dns) cons
         QStringLiteral("[Peer]"),
         QStringLiteral("PublicKey = %1").arg(m_wgPublicKey),
         QStringLiteral("AllowedIPs = 0.0.0.0/0, ::/0"),
-        QStringLiteral("Endpoint = %1:%2").arg(endpoint).arg(wireGuardPort),
+        QStringLiteral("Endpoint = %1:%2").arg(endpoint, QString::number(wireGuardPort)),
         QString(),
     };
     return lines.join(QLatin1Char('\n'));

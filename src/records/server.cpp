@@ -95,9 +95,11 @@ bool Server::containsSearchPhrase(const QString &phrase) const
 {
     if (phrase.isEmpty())
         return true;
-    const QString lower = phrase.toLower();
-    return countryName().toLower().contains(lower) || m_city.toLower().contains(lower)
-        || m_name.toLower().contains(lower);
+    // Compared in place, without lower-case copies: a search asks every row
+    // of a list of thousands on each keystroke. The country name, a lookup,
+    // comes last.
+    return m_city.contains(phrase, Qt::CaseInsensitive) || m_name.contains(phrase, Qt::CaseInsensitive)
+        || countryName().contains(phrase, Qt::CaseInsensitive);
 }
 
 void Server::printData() const
@@ -160,10 +162,9 @@ QString Server::serverIdToStorageId(const Servers &list, const QString &serverId
 
 Servers Server::allCountryServers(const Servers &list, const QString &countryCode)
 {
-    const QString code = countryCode.toLower();
     Servers result;
     for (const Server &server : list) {
-        if (server.m_countryCode.toLower() == code)
+        if (server.m_countryCode.compare(countryCode, Qt::CaseInsensitive) == 0)
             result.append(server);
     }
     return result;

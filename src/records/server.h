@@ -49,6 +49,7 @@ public:
     bool favorite() const { return m_favorite; }
 
     void setFavorite(bool favorite) { m_favorite = favorite; }
+    void setName(const QString &name) { m_name = name; }
     void clear();
     bool isValid() const;
 

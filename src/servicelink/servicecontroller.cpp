@@ -1,5 +1,7 @@
 #include "servicecontroller.h"
 
+#include "message.h"
+
 #include "utils.h"
 
 #include <QDebug>
@@ -22,10 +24,13 @@ ServiceController::ServiceController(bool active, QObject *parent, quint16 port,
     if (!active)
         return;
 
+    // The check timer runs only while the link is down: a connected client
+    // that sits idle is not woken every interval for nothing.
     m_checkTimer = new QTimer(this);
+    m_checkTimer->setInterval(m_checkInterval);
     connect(m_checkTimer, &QTimer::timeout, this, &ServiceController::checkConnectionTimer);
     initialize();
-    m_checkTimer->start(m_checkInterval);
+    m_checkTimer->start();
 }
 
 ServiceController::~ServiceController()
@@ -60,7 +65,7 @@ void ServiceController::initialize()
 
 void ServiceController::openConnection()
 {
-    m_socket->open(QUrl(QStringLiteral("ws://%1:%2").arg(serviceHost).arg(m_port)));
+    m_socket->open(QUrl(QStringLiteral("ws://%1:%2").arg(serviceHost, QString::number(m_port))));
 }
 
 void ServiceController::checkConnectionTimer()
@@ -76,6 +81,7 @@ void ServiceController::onConnected()
 {
     info(QStringLiteral("Connected to vpn-service"));
     m_connected = true;
+    m_checkTimer->stop();
     if (!m_messagesWired) {
         m_messagesWired = true;
         connect(m_socket, &QWebSocket::textMessageReceived, this, &ServiceController::onTextMessageReceived);
@@ -86,7 +92,7 @@ void ServiceController::onConnected()
     }
     while (!m_buffer.isEmpty()) {
         const QString command = m_buffer.first();
-        info(QStringLiteral("Save data in buffer: ") + command);
+        info(QStringLiteral("Save data in buffer: ") + shownCommand(command));
         sendTextMessage(command);
         m_buffer.removeFirst();
     }
@@ -108,7 +114,8 @@ void ServiceController::sendCommand(const QString &command)
     m_buffer.append(command);
     qWarning().noquote() << objectName()
             + QStringLiteral(": Socket status: '%1', last error: '%2', data will be buffered: %3")
-                  .arg(Utils::boolString(m_socket->isValid()), m_socket->errorString(), command);
+                  .arg(Utils::boolString(m_socket->isValid()), m_socket->errorString(),
+                       shownCommand(command));
 }
 
 void ServiceController::sendInitCommand()
@@ -120,11 +127,14 @@ void ServiceController::sendTextMessage(const QString &text)
 {
     if (!m_socket)
         return;
-    // Start commands carry full paths; the log gets file names only.
-    const QString shown
-        = text.startsWith(QLatin1String("start")) ? Utils::replacePathsWithFileNames(text) : text;
-    info(QStringLiteral("Send data: [") + shown + QLatin1Char(']'));
+    info(QStringLiteral("Send data: [") + shownCommand(text) + QLatin1Char(']'));
     m_socket->sendTextMessage(text);
+}
+
+QString ServiceController::shownCommand(const QString &command)
+{
+    // Start commands carry full paths; the log gets file names only.
+    return command.startsWith(QLatin1String("start")) ? Utils::replacePathsWithFileNames(command) : command;
 }
 
 void ServiceController::flush()
@@ -138,8 +148,22 @@ void ServiceController::onTextMessageReceived(const QString &message)
     // Every message of the service ends with one terminator character.
     const QString text = message.left(message.size() - 1);
     info(QStringLiteral("Received data: [") + text.simplified() + QLatin1Char(']'));
-    if (!text.isEmpty())
-        emit processOutput(text);
+    if (text.isEmpty())
+        return;
+    // Every listener hears a report with the program still known as running,
+    // so the end of a run is told from the end of an earlier one.
+    const Message report = Message::fromString(text);
+    const QPair<QString, qint64> program(report.tagName(), report.processId());
+    if (report.started() && report.status() == 0 && report.processId() != 0)
+        m_runningPrograms.insert(program);
+    emit processOutput(text);
+    if (report.finished())
+        m_runningPrograms.remove(program);
+}
+
+bool ServiceController::programRunning(const QString &tagName, qint64 processId) const
+{
+    return m_runningPrograms.contains(qMakePair(tagName, processId));
 }
 
 void ServiceController::onWebSocketError(QAbstractSocket::SocketError)
@@ -164,6 +188,7 @@ void ServiceController::onSocketDisconnected()
     m_connected = false;
     if (!m_socket->isValid())
         m_socket->abort();
+    restartCheckTimer();
     emit disconnected();
 }
 
@@ -174,11 +199,19 @@ void ServiceController::abortConnection()
     m_connected = false;
     if (!m_socket->isValid())
         m_socket->abort();
+    restartCheckTimer();
+}
+
+void ServiceController::restartCheckTimer()
+{
+    if (!m_forceQuit && m_checkTimer)
+        m_checkTimer->start();
 }
 
 void ServiceController::forceQuit()
 {
     info(QStringLiteral("Force quit"));
+    m_forceQuit = true;
     if (m_socket)
         m_socket->disconnect();
     if (m_checkTimer)
@@ -188,5 +221,5 @@ void ServiceController::forceQuit()
 
 bool ServiceController::isForceQuit() const
 {
-    return !m_checkTimer || !m_checkTimer->isActive();
+    return !m_checkTimer || m_forceQuit;
 }

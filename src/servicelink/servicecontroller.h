@@ -2,7 +2,9 @@
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 class QTimer;
@@ -26,7 +28,8 @@ public:
     static constexpr int defaultCheckInterval = 3000;
 
     // An inactive controller (theme editor) has no socket and no timer and
-    // ignores every command.
+    // ignores every command. The check timer runs only while the link is
+    // down; isForceQuit() tells whether forceQuit() ended reconnection.
     explicit ServiceController(bool active, QObject *parent = nullptr, quint16 port = defaultPort,
                                int checkInterval = defaultCheckInterval);
     ~ServiceController() override;
@@ -40,6 +43,8 @@ public:
     void forceQuit();
 
     bool isConnected() const { return m_connected; }
+    // The service reported the program as started and not yet as finished.
+    bool programRunning(const QString &tagName, qint64 processId) const;
     bool isForceQuit() const;
 
 public slots:
@@ -58,8 +63,12 @@ signals:
     void processOutput(const QString &message);
 
 private:
+    // A command as the log shows it.
+    static QString shownCommand(const QString &command);
     void openConnection();
     void onSocketDisconnected();
+    // The link is down again: reopen it every check interval until it is up.
+    void restartCheckTimer();
     void info(const QString &text) const;
 
     static QPointer<ServiceController> s_instance;
@@ -67,10 +76,12 @@ private:
     quint16 m_port = defaultPort;
     int m_checkInterval = defaultCheckInterval;
     QStringList m_buffer;
+    QSet<QPair<QString, qint64>> m_runningPrograms;
     QTimer *m_checkTimer = nullptr;
     QWebSocket *m_socket = nullptr;
     bool m_initialStatusSent = false;
     bool m_initCommandSent = false;
     bool m_messagesWired = false;
     bool m_connected = false;
+    bool m_forceQuit = false;
 };

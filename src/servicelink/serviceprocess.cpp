@@ -113,10 +113,19 @@ void ServiceProcess::onProcessOutput(const QString &message)
     if (!report.isValid() || report.tagName() != m_tagName)
         return;
     if (report.finished()) {
+        // The late end of an earlier run is not the end of the run on its way
+        // (a process the service had reported as started before this start)
+        // nor of a run whose own process is known: taking it would abandon a
+        // connection that is just coming up.
+        const ServiceController *controller = ServiceController::instance();
+        const bool earlierRun = report.processId() != 0
+            && ((m_state == Starting && controller
+                 && controller->programRunning(m_tagName, report.processId()))
+                || (m_state == Running && m_processId != 0 && report.processId() != m_processId));
+        if (earlierRun)
+            return;
         m_state = NotRunning;
-        // A late report of an earlier process leaves the newer one's id alone.
-        if (report.processId() == 0 || report.processId() == m_processId)
-            m_processId = 0;
+        m_processId = 0;
         emit finished(report.status());
         runEnded();
     } else if (report.status() == 0) {

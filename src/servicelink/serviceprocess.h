@@ -11,7 +11,10 @@ class QTimer;
 //
 // Reports are applied whatever the state is: a "finished:" for the tag ends
 // the state even when this object asked for nothing, and every object with
-// the same tag hears the same report.
+// the same tag hears the same report. The one exception is the late end of
+// an earlier run: while a start is on its way, the end of a process the
+// service had reported as started before (another run of the tag), and while
+// a run is known, the end of any other process, are ignored.
 class ServiceProcess : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "autostart.h"
 #include "buildconfig.h"
+#include "programtitle.h"
 #include "storedvalue.h"
 #include "utils.h"
 #include "wireguard.h"
@@ -74,7 +75,7 @@ Settings *Settings::instance()
 
 QString Settings::titleName()
 {
-    return QString::fromUtf8(BuildConfig::title);
+    return QString::fromUtf8(ProgramTitle::title());
 }
 
 QString Settings::osName()

@@ -7,19 +7,28 @@
 #include "multiping.h"
 #include "networkapi.h"
 #include "openvpnnetworkinterfaces.h"
+#include "programtitle.h"
 #include "qmltypes.h"
 #include "serverlistmodel.h"
 #include "servicecontroller.h"
 #include "settings.h"
+#include "simplelistmodel.h"
 #include "sysinfo.h"
 #include "systemtray.h"
 #include "theme.h"
+#include "themelistmodel.h"
+#include "themesectionlistmodel.h"
+#include "translation.h"
+#include "update.h"
 #include "utils.h"
 #include "vpnclient.h"
 #include "vpncore.h"
 #include "wireguard.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -27,7 +36,6 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
-#include <QTranslator>
 #include <QtQml>
 
 namespace {
@@ -47,6 +55,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     printSystemInfo();
 
     Settings *settings = Settings::instance();
+    m_translation = new Translation(this);
     connect(settings, &Settings::languageChanged, this, &Application::onLanguageChanged);
     onLanguageChanged(settings->language());
 
@@ -55,6 +64,9 @@ Application::Application(QGuiApplication &application) : m_application(applicati
             &Application::onInitialConnectionStatusChanged);
 
     QmlTypes::registerTypes();
+
+    m_update = new Update(this);
+    connect(m_update, &Update::newVersionIsAvailable, this, &Application::newVersionIsAvailable);
 
     m_dockHandler = new DockHandler(this);
     m_dockHandler->registerHandler();
@@ -72,6 +84,7 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     m_recomendedServersModel = new ServerListModel(ServerListModel::Recommended, this);
     m_serverListModel = new ServerListModel(ServerListModel::AllServers, this);
     m_recentServersModel = new ServerListModel(ServerListModel::RecentServers, this);
+    initializeThemeditorComponents();
 
     m_networkApi = new NetworkApi(this);
     m_vpnCore = new VpnCore(this);
@@ -93,6 +106,9 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     m_engine = new QQmlApplicationEngine(this);
     QQmlContext *context = m_engine->rootContext();
     context->setContextProperty(QStringLiteral("themeSettings"), settings);
+    context->setContextProperty(QStringLiteral("themeListModel"), m_themeListModel);
+    context->setContextProperty(QStringLiteral("themeSectionListModel"), m_themeSectionListModel);
+    context->setContextProperty(QStringLiteral("simpleListModel"), m_simpleListModel);
     context->setContextProperty(QStringLiteral("uiStyle"), m_theme);
     context->setContextProperty(QStringLiteral("vpnCore"), m_vpnCore);
     context->setContextProperty(QStringLiteral("settings"), settings);
@@ -101,7 +117,8 @@ Application::Application(QGuiApplication &application) : m_application(applicati
     context->setContextProperty(QStringLiteral("recomendedServersModel"), m_recomendedServersModel);
     context->setContextProperty(QStringLiteral("serverListModel"), m_serverListModel);
     context->setContextProperty(QStringLiteral("recentServersModel"), m_recentServersModel);
-    context->setContextProperty(QStringLiteral("tcpComboBoxListModel"), new ComboBoxListModel(true, this));
+    m_tcpComboBoxListModel = new ComboBoxListModel(true, this);
+    context->setContextProperty(QStringLiteral("tcpComboBoxListModel"), m_tcpComboBoxListModel);
     QCoreApplication::setOrganizationName(QStringLiteral("VPNClient"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("VPNClient"));
 
@@ -119,28 +136,36 @@ Application::Application(QGuiApplication &application) : m_application(applicati
         settings->setCurrentNetworkInterfacesList(interfaceIds);
     }
 
-    m_serviceRunning = !serviceExecutablePath().isEmpty();
-    if (!themeEditorMode()) {
-        const QString text
-            = QStringLiteral("vpn-service is running: %1").arg(Utils::boolString(m_serviceRunning));
-        if (m_serviceRunning)
-            info(text);
-        else
-            qCritical().noquote() << objectName() + QStringLiteral(": ") + text;
-    }
-    if (!m_serviceRunning) {
-        m_serviceController->forceQuit();
-        m_serviceError = true;
-        m_vpnCore->setAutoConnectionToLastLocation(false);
-        onInitialConnectionStatusChanged();
-    }
+    startServiceCheck();
 
     initializeWindowState();
     requestWirequardData();
 
-    // The theme editor has no service link to wait for.
-    if (themeEditorMode())
+    if (themeEditorMode()) {
+        m_themeListModel->setThemeProperies(m_theme->themeProperties());
+        m_themeSectionListModel->setThemeProperies(m_theme->themeSectionProperties());
+        connect(m_theme, &Theme::themeDataChanged, this, &Application::onThemeDataChanged);
+        connect(m_themeListModel, &ThemeListModel::themePropertyChanged, m_theme,
+                &Theme::themePropertyChanged);
+        // The theme editor has no service link to wait for.
         onInitialConnectionStatusChanged();
+    }
+}
+
+void Application::initializeThemeditorComponents()
+{
+    m_themeListModel = new ThemeListModel(this);
+    m_themeSectionListModel = new ThemeSectionListModel(this);
+    m_simpleListModel = new SimpleListModel(this);
+}
+
+void Application::onThemeDataChanged(bool loaded)
+{
+    if (!loaded)
+        return;
+    info(QStringLiteral("Reload theme data"));
+    m_themeListModel->updateThemeProperies(m_theme->themeProperties());
+    m_themeSectionListModel->updateThemeProperies(m_theme->themeSectionProperties());
 }
 
 Application::~Application()
@@ -159,7 +184,7 @@ bool Application::validInstallation(QString &error)
 
 bool Application::themeEditorMode()
 {
-    return Settings::titleName() == QLatin1String("Themeditor");
+    return ProgramTitle::themeEditorMode();
 }
 
 bool Application::initialized()
@@ -180,10 +205,59 @@ bool Application::initialized()
     return true;
 }
 
+void Application::startServiceCheck()
+{
+    // pgrep runs while the window comes up; everything that depends on its
+    // answer (the service link's first status included) waits for it.
+    const QString path = Utils::platformExecutable(QStringLiteral("vpn-service"), true);
+    m_serviceCheck = new QProcess(this);
+    m_serviceCheck->setProcessChannelMode(QProcess::MergedChannels);
+    connect(m_serviceCheck, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this](int, QProcess::ExitStatus status) {
+                onServiceCheckFinished(
+                    Utils::processSearchFoundOne(m_serviceCheck->readAll(), status == QProcess::NormalExit));
+            });
+    connect(m_serviceCheck, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onServiceCheckFinished(false);
+    });
+    m_serviceCheck->start(QStringLiteral("pgrep"),
+                          Utils::processSearchArguments(Utils::programPattern(path), true),
+                          QIODevice::ReadOnly);
+}
+
+void Application::onServiceCheckFinished(bool running)
+{
+    if (!m_serviceCheck)
+        return;
+    m_serviceCheck->disconnect(this);
+    m_serviceCheck->deleteLater();
+    m_serviceCheck = nullptr;
+
+    m_serviceRunning = running;
+    if (!themeEditorMode()) {
+        const QString text
+            = QStringLiteral("vpn-service is running: %1").arg(Utils::boolString(m_serviceRunning));
+        if (m_serviceRunning)
+            info(text);
+        else
+            qCritical().noquote() << objectName() + QStringLiteral(": ") + text;
+    }
+    if (!m_serviceRunning) {
+        m_serviceController->forceQuit();
+        m_serviceError = true;
+        m_vpnCore->setAutoConnectionToLastLocation(false);
+        m_initialStatusWaiting = true;
+    }
+    emit serviceCheckFinished();
+    if (m_initialStatusWaiting)
+        onInitialConnectionStatusChanged();
+}
+
 QString Application::serviceExecutablePath() const
 {
     const QString path = Utils::platformExecutable(QStringLiteral("vpn-service"), true);
-    return Utils::processIsRunning(path, true) ? path : QString();
+    return Utils::processIsRunning(Utils::programPattern(path), true) ? path : QString();
 }
 
 QString Application::applicationDirPath() const
@@ -209,6 +283,11 @@ bool Application::runningOnMacOS() const
 bool Application::runningOnWindows() const
 {
     return false;
+}
+
+bool Application::wireGuardIsSupported() const
+{
+    return WireGuard::isSupported();
 }
 
 void Application::scheduleMinimizedMessage()
@@ -246,7 +325,7 @@ void Application::updateSystemTrayMenuItem(ConnectionState::Id state)
 
 void Application::printSystemInfo()
 {
-    const QString version = QString::fromUtf8(BuildConfig::version);
+    const QString version = Update::currentVersion();
     if (!version.isEmpty())
         info(QStringLiteral("%1 version '%2', date: '%3', revision: '%4'")
                  .arg(Settings::titleName(), version, QString::fromUtf8(BuildConfig::buildDate),
@@ -254,6 +333,9 @@ void Application::printSystemInfo()
     info(QStringLiteral("Started on %1, %2")
              .arg(SysInfo::prettyProductName(), SysInfo::currentCpuArchitecture()));
     info(QStringLiteral("OpenSSL for Qt: %1").arg(QSslSocket::sslLibraryBuildVersionString()));
+    if (!WireGuard::isSupported())
+        qWarning().noquote() << objectName()
+                + QStringLiteral(": WireGuard is not supported: %1").arg(WireGuard::errorMessage());
 }
 
 void Application::initializeWindowState()
@@ -355,27 +437,43 @@ void Application::onShowMinimizedMessage()
 
 void Application::onLanguageChanged(const QString &language)
 {
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator);
-        delete m_translator;
-        m_translator = nullptr;
+    m_translation->setLanguage(language);
+    // Texts the models make in C++ first, so the windows read them anew.
+    for (ServerListModel *model : {m_recomendedServersModel, m_serverListModel, m_recentServersModel}) {
+        if (model)
+            model->retranslateUi();
     }
-    if (!language.isEmpty() && language != QLatin1String("en")) {
-        m_translator = new QTranslator(this);
-        if (m_translator->load(QStringLiteral("vpnclient_%1").arg(language),
-                               QStringLiteral(":/src/translations"))) {
-            QCoreApplication::installTranslator(m_translator);
-        } else {
-            qWarning().noquote() << objectName()
-                    + QStringLiteral(": Can't install translator for language: '%1'").arg(language);
-            delete m_translator;
-            m_translator = nullptr;
-        }
-    }
+    if (m_tcpComboBoxListModel)
+        m_tcpComboBoxListModel->retranslateUi();
     if (m_engine)
         m_engine->retranslate();
-    if (m_systemTray)
+    if (m_systemTray && m_vpnCore) {
         m_systemTray->retranslateUi();
+        updateSystemTrayMenuItem(m_lastConnectionState);
+        QString location;
+        if (m_lastConnectionState == ConnectionState::Id::Connected && m_vpnCore->vpnServer().isValid())
+            location = m_vpnCore->vpnServer().countryAndCity();
+        m_systemTray->setToolTip(SystemTray::stateMessage(m_lastConnectionState, location));
+        m_vpnCore->retranslateUi();
+    }
+}
+
+void Application::newVersionIsAvailable(const QString &newVersion)
+{
+    if (newVersion.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Information, Settings::titleName(),
+                    tr("New version found.\nDo you want to update to version %1?").arg(newVersion));
+    box.setObjectName(QStringLiteral("updateQuestion"));
+    QPushButton *update = box.addButton(tr("Update"), QMessageBox::YesRole);
+    box.addButton(tr("Skip"), QMessageBox::NoRole);
+    box.setDefaultButton(update);
+    box.exec();
+    if (box.clickedButton() != update)
+        return;
+    info(QStringLiteral("Close app and start installer"));
+    m_update->updateApp();
+    QCoreApplication::quit();
 }
 
 void Application::requestWirequardData()
@@ -403,15 +501,36 @@ void Application::onInitialConnectionStatusChanged()
 {
     if (initialConnectionStatusHandled)
         return;
+    if (m_serviceCheck) {
+        m_initialStatusWaiting = true;
+        return;
+    }
     initialConnectionStatusHandled = true;
-    m_vpnCore->startupInitialization();
+    // The repair of a crashed client's DNS and kill switch belongs to the
+    // client: the theme editor has no service link to run the tools through,
+    // and clearing the shared protection record without them would leave the
+    // client nothing to repair at its next start.
+    if (!themeEditorMode())
+        m_vpnCore->startupInitialization();
     m_networkApi->doRequests();
+    // A client that had to repair the DNS of a crashed run leaves updating for later.
+    if (Settings::instance()->autoUpdateEnabled() && !m_vpnCore->detectedVpnDnsAtStartup())
+        m_update->check();
     if (m_serviceError && !themeEditorMode())
         invokeMethodInQml(QStringLiteral("setCriticalServiceError"));
 }
 
 void Application::atQuit()
 {
+    if (m_serviceCheck) {
+        // Quitting before pgrep answered: its answer no longer matters.
+        m_serviceCheck->disconnect(this);
+        m_serviceCheck->kill();
+        m_serviceCheck->waitForFinished(1000);
+    }
+    m_update->disconnect();
+    delete m_update;
+    m_update = nullptr;
     m_networkApi->disableNewRequests();
     if (m_vpnCore->vpnGoingToConnectOrConnected()) {
         info(QStringLiteral("Waiting for a disconnection.."));

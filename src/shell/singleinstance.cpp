@@ -9,21 +9,36 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
 #include <memory>
 
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 // A per-user folder for the lock and the socket: the runtime folder when the
-// desktop provides one, else a private folder in the temporary location.
-QString instanceFolder()
+// desktop provides one (the framework makes sure it is the user's own and
+// private), else a folder of the user's in the temporary location. That
+// location is shared with every user: a folder there counts only when it is a
+// real folder of this user, closed to the others; empty and *error set if not.
+QString instanceFolder(QString *error)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + QStringLiteral("/vpnclient-%1").arg(getuid());
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime;
+    const QString folder = QDir::tempPath() + QStringLiteral("/vpnclient-%1").arg(getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), S_IRWXU);
+    struct stat status;
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()
+        || ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(path.constData(), S_IRWXU) != 0)) {
+        *error = SingleInstance::tr(
+                     "The folder '%1' for the instance lock is not a private folder of this user.")
+                     .arg(folder);
+        return QString();
+    }
     return folder;
 }
 } // namespace
@@ -33,7 +48,9 @@ SingleInstance::SingleInstance(const QString &applicationId, QObject *parent) : 
     setObjectName(QStringLiteral("SingleInstance"));
     const QString key = QString::fromLatin1(
         QCryptographicHash::hash(applicationId.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
-    const QString folder = instanceFolder();
+    const QString folder = instanceFolder(&m_error);
+    if (folder.isEmpty())
+        return;
     m_socketPath = QStringLiteral("%1/vpnclient-%2.socket").arg(folder, key);
     m_lockPath = QStringLiteral("%1/vpnclient-%2.lock").arg(folder, key);
     m_lock = new QLockFile(m_lockPath);
@@ -61,18 +78,36 @@ bool SingleInstance::becomePrimary()
             connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
             return true;
         }
-        // The holder may still be starting: give it a moment to open its socket.
-        if (otherInstanceAnswers(2000))
+        if (m_lock->error() != QLockFile::LockFailedError)
+            break;
+        if (lockHeldByLiveProcess()) {
+            // Another instance, whether it answers or not; its lock is never
+            // touched. It may still be starting: give it a moment to listen.
+            waitForListener(2000);
+            m_secondary = true;
             return false;
-        // Nobody answers: a stale or damaged lock.
+        }
+        // Left by a crash, or damaged. The removal itself refuses a lock that is held.
         qWarning().noquote() << objectName() + ": Removing a lock nobody holds: " + m_lockPath;
         m_lock->removeStaleLockFile();
-        QFile::remove(m_lockPath);
     }
+    m_error = tr("Cannot take the instance lock '%1'.").arg(m_lockPath);
     return false;
 }
 
-bool SingleInstance::otherInstanceAnswers(int timeoutMs) const
+bool SingleInstance::lockHeldByLiveProcess() const
+{
+    // A running holder keeps a lock on the file (QLockFile takes one beside
+    // the process id it writes); a process id alone may be stale or reused.
+    const int fd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+void SingleInstance::waitForListener(int timeoutMs) const
 {
     QElapsedTimer timer;
     timer.start();
@@ -81,22 +116,17 @@ bool SingleInstance::otherInstanceAnswers(int timeoutMs) const
         socket.connectToServer(m_socketPath);
         if (socket.waitForConnected(200)) {
             socket.abort();
-            return true;
+            return;
         }
-        // Only a live holder is worth waiting for.
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        if (!m_lock->getLockInfo(&pid, &host, &application) || pid <= 0 || ::kill(pid, 0) != 0)
-            return false;
+        if (!lockHeldByLiveProcess())
+            return;
         QThread::msleep(100);
     } while (timer.elapsed() < timeoutMs);
-    return false;
 }
 
 bool SingleInstance::sendMessage(const QString &message, int timeoutMs)
 {
-    if (m_primary)
+    if (!m_secondary)
         return false;
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);

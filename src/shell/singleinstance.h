@@ -8,8 +8,11 @@
 // One running instance per user and application id. The first instance holds
 // a lock file and listens on a local socket; a later start finds it, sends it
 // a message and leaves. A lock or socket left behind by a crash, or a lock
-// file with garbage in it, never prevents a start: a lock whose holder does
-// not answer on the socket is taken over.
+// file with garbage in it, never prevents a start: a lock that no running
+// process holds is taken over. A lock that is held is never touched, whether
+// its holder answers or not. Any other failure to take the lock (no private
+// folder for it, a lock that cannot be created or removed) is an error for
+// the user, never read as another instance.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -18,8 +21,10 @@ public:
     explicit SingleInstance(const QString &applicationId, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when another instance of the same user and id answers.
-    bool isRunning() const { return !m_primary; }
+    // True when a running process of the same user holds the lock of this id.
+    bool isRunning() const { return m_secondary; }
+    // Why the lock could not be taken; empty for the first and for a later instance.
+    QString errorString() const { return m_error; }
     // Sends the message to the running instance; false when it could not be delivered in time.
     bool sendMessage(const QString &message, int timeoutMs);
 
@@ -33,7 +38,8 @@ signals:
 
 private:
     bool becomePrimary();
-    bool otherInstanceAnswers(int timeoutMs) const;
+    bool lockHeldByLiveProcess() const;
+    void waitForListener(int timeoutMs) const;
     void onNewConnection();
 
     QString m_socketPath;
@@ -41,4 +47,6 @@ private:
     QLockFile *m_lock = nullptr;
     QLocalServer *m_server = nullptr;
     bool m_primary = false;
+    bool m_secondary = false;
+    QString m_error;
 };

@@ -2,18 +2,27 @@
 
 #include "utils.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QMetaProperty>
+#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <QVector>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 const QString Theme::m_fileUrl = QStringLiteral("file:///");
 const int Theme::m_currentVersion = 1;
@@ -122,6 +131,74 @@ QString settingsText(const QVariant &value)
         return value.toStringList().join(QStringLiteral(", "));
     return value.toString();
 }
+
+const qint64 maxThemeFileSize = 1024 * 1024;
+const QString settingsIconColorId = QStringLiteral("connectionPageSettingsButtonIconColor");
+
+bool isBoolText(const QString &text)
+{
+    return text == QLatin1String("true") || text == QLatin1String("false");
+}
+
+// An image file as PNG data: a PNG as it is, any other picture converted.
+bool pngData(const QString &fileName, QByteArray *png)
+{
+    QImageReader reader(fileName);
+    if (reader.format() == "png") {
+        QFile file(fileName);
+        if (!reader.canRead() || !file.open(QIODevice::ReadOnly))
+            return false;
+        *png = file.readAll();
+        return true;
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    QBuffer buffer(png);
+    return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
+}
+
+// Why a value from a theme file does not suit its property, or empty when it does.
+QString valueError(const QString &id, ThemeProperty::DataType type, const QString &value,
+                   const QString &themeDir)
+{
+    switch (type) {
+    case ThemeProperty::Color:
+        // The settings icon names its variant ("auto" tints the white one; none follows the style).
+        if (id == settingsIconColorId) {
+            const QStringList allowed
+                = {QString(), QStringLiteral("auto"), QStringLiteral("black"), QStringLiteral("white")};
+            return allowed.contains(value) ? QString() : QStringLiteral("is not auto, black or white");
+        }
+        return QColor::isValidColor(value) ? QString() : QStringLiteral("is not a colour");
+    case ThemeProperty::Float: {
+        bool number = false;
+        const double opacity = value.toDouble(&number);
+        return number && opacity >= 0.0 && opacity <= 1.0 ? QString()
+                                                          : QStringLiteral("is not an opacity from 0 to 1");
+    }
+    case ThemeProperty::Bool:
+        return isBoolText(value) ? QString() : QStringLiteral("is not true or false");
+    case ThemeProperty::Image: {
+        if (value.isEmpty())
+            return QString();
+        QString fileName;
+        if (value.startsWith(QLatin1String("qrc:")))
+            fileName = QLatin1Char(':') + value.mid(4);
+        else if (value.startsWith(QLatin1String("file:")))
+            fileName = QUrl(value).toLocalFile();
+        else if (QDir::isRelativePath(value))
+            fileName = themeDir + QLatin1Char('/') + value;
+        else
+            fileName = value;
+        if (!QFileInfo(fileName).isFile())
+            return QStringLiteral("names an image that does not exist");
+        return QImageReader(fileName).canRead() ? QString()
+                                                : QStringLiteral("names a file that is not an image");
+    }
+    }
+    return QString();
+}
 } // namespace
 
 Theme::Theme(QObject *parent) : QObject(parent)
@@ -207,6 +284,8 @@ void Theme::initializePropertiesMap()
         property.updateToolTipIfNeeded();
         m_propertiesMap.insert(property.id(), property);
     }
+    // The editor's "Use dark style" shows, and switches, the style in use.
+    m_propertiesMap[darkStyleId].setData(m_darkStyle);
 }
 
 void Theme::readBrandingSettings(const QString &fileName)
@@ -243,6 +322,8 @@ void Theme::readBrandingSettings(const QString &fileName)
     for (ThemeProperty &property : m_propertiesMap)
         property.setData(settingsText(settings.value(property.id(), property.data().toString())));
     settings.endGroup();
+    // [Main] darkStyle decides the style; the entry only shows it.
+    m_propertiesMap[darkStyleId].setData(Utils::boolString(m_darkStyle));
     m_loadedBrandingFile = file.absoluteFilePath();
 }
 
@@ -272,10 +353,15 @@ void Theme::themePropertyChanged(const ThemeProperty &themeProperty)
 
 bool Theme::load(const QString &url)
 {
+    m_lastError.clear();
     const QString path = Utils::urlToLocalFile(url);
     if (path.isEmpty() || !QFile::exists(path)) {
-        qWarning().noquote() << objectName()
-                + QStringLiteral(": File '%1' does not exist!").arg(path.isEmpty() ? url : path);
+        setLastError(QStringLiteral("File '%1' does not exist!").arg(path.isEmpty() ? url : path));
+        return false;
+    }
+    const QString error = themeFileError(path);
+    if (!error.isEmpty()) {
+        setLastError(QStringLiteral("Can't load theme '%1': %2").arg(path, error));
         return false;
     }
     readBrandingSettings(path);
@@ -283,66 +369,185 @@ bool Theme::load(const QString &url)
     return true;
 }
 
-bool Theme::save(const QString &url)
+QString Theme::themeFileError(const QString &fileName) const
 {
-    const QString path = Utils::urlToLocalFile(url);
-    if (path.isEmpty()) {
-        qWarning().noquote() << objectName() + QStringLiteral(": Can't save theme to '%1'").arg(url);
-        return false;
-    }
-    const QString themeDir = QFileInfo(path).absolutePath();
-    bool imagesCopied = true;
+    const QFileInfo info(fileName);
+    if (!info.isFile() || !info.isReadable())
+        return QStringLiteral("it is not a readable file");
+    // Far more than any theme needs; keeps a wrongly picked file out of memory.
+    if (info.size() > maxThemeFileSize)
+        return QStringLiteral("it is too large to be a theme file");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it is not a readable file");
+    if (file.readAll().contains('\0'))
+        return QStringLiteral("it is not an INI file");
+    file.close();
 
-    QSettings settings(path, QSettings::IniFormat);
-    settings.clear();
+    QSettings settings(fileName, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return QStringLiteral("it is not an INI file");
+    const QStringList groups = settings.childGroups();
+    const QStringList topKeys = settings.childKeys();
+    if (!topKeys.isEmpty())
+        return QStringLiteral("unknown key '%1'").arg(topKeys.first());
+    for (const QString &group : groups) {
+        if (group != groupMain && group != groupStyle)
+            return QStringLiteral("unknown section '%1'").arg(group);
+    }
+    if (groups.isEmpty())
+        return QStringLiteral("it holds no theme");
+
     settings.beginGroup(groupMain);
-    settings.setValue(keyDateTime,
-                      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    settings.setValue(keyVersion, m_currentVersion);
-    settings.setValue(keyBrandingEnabled, true);
-    settings.setValue(keyDarkStyle, m_darkStyle);
+    const QStringList mainKeys = settings.childKeys();
+    for (const QString &key : mainKeys) {
+        if (key != keyVersion && key != keyBrandingEnabled && key != keyDarkStyle && key != keyDateTime)
+            return QStringLiteral("unknown key '%1/%2'").arg(groupMain, key);
+        const QString value = settingsText(settings.value(key));
+        if ((key == keyBrandingEnabled || key == keyDarkStyle) && !isBoolText(value))
+            return QStringLiteral("'%1/%2' is not true or false").arg(groupMain, key);
+    }
     settings.endGroup();
 
     settings.beginGroup(groupStyle);
-    for (const ThemeProperty &property : qAsConst(m_propertiesMap)) {
-        QVariant value = property.data();
-        // A picked image is stored beside the theme, in its "resources" folder.
-        if ((property.id() == logoId || property.id() == backgroundId)
-            && value.toString().startsWith(m_fileUrl)) {
-            const QString relativePath = property.id() == logoId ? QStringLiteral("resources/logo.png")
-                                                                 : QStringLiteral("resources/background.png");
-            imagesCopied = copyImage(value.toString(), themeDir, relativePath) && imagesCopied;
-            value = relativePath;
-        }
-        settings.setValue(property.id(), value);
+    const QStringList styleKeys = settings.childKeys();
+    const QString themeDir = info.absolutePath();
+    for (const QString &key : styleKeys) {
+        // The table, not the live values: an edited property carries no type.
+        const auto row
+            = std::find_if(std::begin(propertyDefaults), std::end(propertyDefaults),
+                           [&key](const PropertyDefault &entry) { return key == QLatin1String(entry.id); });
+        if (row == std::end(propertyDefaults))
+            return QStringLiteral("unknown key '%1/%2'").arg(groupStyle, key);
+        const QString value = settingsText(settings.value(key));
+        const QString problem = valueError(key, row->type, value, themeDir);
+        if (!problem.isEmpty())
+            return QStringLiteral("'%1/%2' %3").arg(groupStyle, key, problem);
     }
     settings.endGroup();
-    settings.sync();
-
-    if (settings.status() != QSettings::NoError) {
-        qWarning().noquote() << objectName() + QStringLiteral(": Can't write theme file '%1'").arg(path);
-        return false;
-    }
-    return imagesCopied;
+    return QString();
 }
 
-bool Theme::copyImage(const QString &url, const QString &targetDir, const QString &relativePath) const
+QString Theme::localImagePath(const QString &value) const
 {
-    const QString source = QUrl(url).toLocalFile();
-    const QString target = targetDir + QLatin1Char('/') + relativePath;
-    const QFileInfo sourceInfo(source);
-    if (!sourceInfo.isFile()) {
-        qWarning().noquote() << objectName() + QStringLiteral(": Image '%1' does not exist!").arg(source);
-        return true;
-    }
-    if (sourceInfo.canonicalFilePath() == QFileInfo(target).canonicalFilePath())
-        return true;
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::remove(target);
-    if (!QFile::copy(source, target)) {
-        qWarning().noquote() << objectName()
-                + QStringLiteral(": Can't copy image '%1' to '%2'").arg(source, target);
+    if (value.isEmpty() || value.startsWith(QLatin1String("qrc:")))
+        return QString();
+    if (value.startsWith(QLatin1String("file:")))
+        return QUrl(value).toLocalFile();
+    if (QDir::isRelativePath(value))
+        return QFileInfo(brandingDirPath() + QLatin1Char('/') + value).absoluteFilePath();
+    return value;
+}
+
+void Theme::setLastError(const QString &text)
+{
+    qWarning().noquote() << objectName() + QStringLiteral(": ") + text;
+    m_lastError = text;
+}
+
+bool Theme::save(const QString &url)
+{
+    m_lastError.clear();
+    const QString path = Utils::urlToLocalFile(url);
+    if (path.isEmpty()) {
+        setLastError(QStringLiteral("Can't save theme to '%1'").arg(url));
         return false;
+    }
+    const QString themeDir = QFileInfo(path).absolutePath();
+
+    // The images first: a theme is written only with every image it names.
+    struct ThemeImage
+    {
+        QString target;
+        QByteArray png;
+    };
+    QVector<ThemeImage> images;
+    QMap<QString, QString> values;
+    for (const ThemeProperty &property : qAsConst(m_propertiesMap))
+        values.insert(property.id(), property.data().toString());
+    for (const QString &id : {logoId, backgroundId}) {
+        const QString source = localImagePath(values.value(id));
+        if (source.isEmpty())
+            continue;
+        const QString relativePath = id == logoId ? QStringLiteral("resources/logo.png")
+                                                  : QStringLiteral("resources/background.png");
+        const QString target = themeDir + QLatin1Char('/') + relativePath;
+        values.insert(id, relativePath);
+        if (!QFileInfo(source).isFile()) {
+            setLastError(QStringLiteral("Image '%1' does not exist!").arg(source));
+            return false;
+        }
+        // Saving over the theme the image came from.
+        if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+            continue;
+        QByteArray png;
+        if (!pngData(source, &png)) {
+            setLastError(QStringLiteral("Image '%1' cannot be read").arg(source));
+            return false;
+        }
+        images.append({target, png});
+    }
+
+    // The INI text, made by QSettings in a folder of its own.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        setLastError(QStringLiteral("Can't write theme file '%1'").arg(path));
+        return false;
+    }
+    QByteArray ini;
+    {
+        const QString scratchFile = scratch.filePath(QStringLiteral("theme.ini"));
+        QSettings settings(scratchFile, QSettings::IniFormat);
+        settings.beginGroup(groupMain);
+        settings.setValue(keyDateTime,
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        settings.setValue(keyVersion, m_currentVersion);
+        settings.setValue(keyBrandingEnabled, true);
+        settings.setValue(keyDarkStyle, m_darkStyle);
+        settings.endGroup();
+        settings.beginGroup(groupStyle);
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            settings.setValue(value.key(), value.value());
+        settings.endGroup();
+        settings.sync();
+        QFile file(scratchFile);
+        if (settings.status() != QSettings::NoError || !file.open(QIODevice::ReadOnly)) {
+            setLastError(QStringLiteral("Can't write theme file '%1'").arg(path));
+            return false;
+        }
+        ini = file.readAll();
+    }
+
+    // Every file is written beside its target and replaces it only once all are written.
+    const QString resourcesDir = themeDir + QStringLiteral("/resources");
+    const bool resourcesCreated = !images.isEmpty() && !QFileInfo::exists(resourcesDir);
+    if (!images.isEmpty())
+        QDir().mkpath(resourcesDir);
+    std::vector<std::unique_ptr<QSaveFile>> files;
+    auto prepare = [&files](const QString &target, const QByteArray &content) {
+        auto file = std::make_unique<QSaveFile>(target);
+        const bool written = file->open(QIODevice::WriteOnly) && file->write(content) == content.size();
+        files.push_back(std::move(file));
+        return written;
+    };
+    bool prepared = true;
+    for (const ThemeImage &image : qAsConst(images))
+        prepared = prepared && prepare(image.target, image.png);
+    prepared = prepared && prepare(path, ini);
+    if (!prepared) {
+        for (auto &file : files)
+            file->cancelWriting();
+        files.clear();
+        if (resourcesCreated)
+            QDir().rmdir(resourcesDir);
+        setLastError(QStringLiteral("Can't write theme file '%1'").arg(path));
+        return false;
+    }
+    for (auto &file : files) {
+        if (!file->commit()) {
+            setLastError(QStringLiteral("Can't write theme file '%1'").arg(file->fileName()));
+            return false;
+        }
     }
     return true;
 }

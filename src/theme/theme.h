@@ -146,11 +146,18 @@ public:
     Q_INVOKABLE QString iconSource(const QString &iconName, bool useStyle = true) const;
     // An image value as a URL QML can load: relative paths are taken from the branding folder.
     Q_INVOKABLE QString updateResourceProperty(const QString &value) const;
-    // Reads a theme file given as a URL; false when it does not exist.
+    // Reads a theme file given as a URL. A file that is missing, is not a
+    // theme file, or holds an unknown key, a value its property cannot take
+    // or an image that cannot be read is refused as a whole: false, logged,
+    // nothing changed.
     Q_INVOKABLE bool load(const QString &url);
-    // Writes the current theme to the file given as a URL; picked images are
-    // copied into its "resources" folder. False when the file cannot be written.
+    // Writes the current theme to the file given as a URL, with its images
+    // as PNG files in the "resources" folder beside it. Everything is
+    // checked and prepared first and replaced in one step at the end, so a
+    // failure (logged, false) leaves what was there before.
     Q_INVOKABLE bool save(const QString &url);
+    // Why the last load or save failed, for the user; empty after a success.
+    Q_INVOKABLE QString lastError() const { return m_lastError; }
 
     QString brandingDirPath() const;
     QString brandingFileName() const;
@@ -231,11 +238,16 @@ private:
     void readBrandingSettings(const QString &fileName);
     void initializePropertiesMap();
     QString textProperty(const QString &id) const;
-    bool copyImage(const QString &url, const QString &targetDir, const QString &relativePath) const;
+    // Why a file cannot be loaded as a theme, or empty when it can.
+    QString themeFileError(const QString &fileName) const;
+    // An image value of the theme as a local file, or empty for none or an embedded one.
+    QString localImagePath(const QString &value) const;
+    void setLastError(const QString &text);
 
     bool m_brandingEnabled = true;
     bool m_darkStyle = false;
     QMap<QString, ThemeProperty> m_propertiesMap;
     QFileSystemWatcher m_brandingFileWatcher;
     QString m_loadedBrandingFile;
+    QString m_lastError;
 };

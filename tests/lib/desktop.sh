@@ -22,7 +22,8 @@ desktop_start() {
     export QT_QUICK_BACKEND=software
     unset QT_QPA_PLATFORM
     local fdfile="$DESKTOP_TMP/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+    # DESKTOP_SCREEN sets another size, e.g. for windows side by side.
+    Xvfb -displayfd 3 -screen 0 "${DESKTOP_SCREEN:-1280x800x24}" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
     DESKTOP_PIDS+=($!)
     local i
     for i in $(seq 1 100); do [ -s "$fdfile" ] && break; sleep 0.1; done

@@ -39,8 +39,7 @@ RunLock::RunLock(const QString &path, int timeoutMilliseconds)
         }
         if (deadline.hasExpired()) {
             m_error = QStringLiteral("Another run still holds '%1' after %2 ms")
-                          .arg(path)
-                          .arg(timeoutMilliseconds);
+                          .arg(path, QString::number(timeoutMilliseconds));
             ::close(fd);
             return;
         }

@@ -53,8 +53,8 @@ bool WgConfig::isPrefix(const QString &text)
 QString WgConfig::endpoint() const
 {
     if (endpointHost.contains(QLatin1Char(':')))
-        return QStringLiteral("[%1]:%2").arg(endpointHost).arg(endpointPort);
-    return QStringLiteral("%1:%2").arg(endpointHost).arg(endpointPort);
+        return QStringLiteral("[%1]:%2").arg(endpointHost, QString::number(endpointPort));
+    return QStringLiteral("%1:%2").arg(endpointHost, QString::number(endpointPort));
 }
 
 bool WgConfig::parse(const QByteArray &text, WgConfig &config, QString &error)
@@ -134,7 +134,8 @@ bool WgConfig::parse(const QByteArray &text, WgConfig &config, QString &error)
                 return false;
             }
         } else {
-            error = QStringLiteral("Unknown key '%1' on line %2").arg(line.left(equals).trimmed()).arg(i + 1);
+            error = QStringLiteral("Unknown key '%1' on line %2")
+                        .arg(line.left(equals).trimmed(), QString::number(i + 1));
             return false;
         }
     }

@@ -196,12 +196,13 @@ void TestOpenVpnClientLab::wrongPassword()
     QSignalSpy stateSpy(m_client, &VpnClient::connectionStateChanged);
     QVERIFY(m_client->start());
     QTRY_VERIFY_WITH_TIMEOUT(reached(stateSpy, ConnectionState::Id::Disconnected), connectTimeout);
-    const QStringList seen = states(stateSpy);
-    QCOMPARE(seen.mid(0, 2), QStringList({"Connecting||", "Error|Error: Wrong Username/Password|critical"}));
-    QCOMPARE(seen.size(), 3);
-    QVERIFY(seen.at(2).startsWith(QStringLiteral("Disconnected|")));
-    // No reconnection follows a refusal of the credentials.
+    // The refusal is critical, and OpenVPN's exit after it is no crash: a
+    // "CrashExit" would make the controller try the same password again.
+    QCOMPARE(states(stateSpy),
+             QStringList({"Connecting||", "Error|Error: Wrong Username/Password|critical",
+                          "Disconnected|Error: Wrong Username/Password|"}));
     QVERIFY(!QTest::qWaitFor([&] { return reached(stateSpy, ConnectionState::Id::Reconnecting); }, 3000));
+    QCOMPARE(stateSpy.count(), 3);
     QVERIFY(engineGone());
 }
 

@@ -8,6 +8,7 @@
 //
 // The program also serves as that killed client ("--hold") and as the next
 // start ("--repair").
+#include "labprobe.h"
 #include "logger.h"
 #include "networkapi.h"
 #include "servicecontroller.h"
@@ -27,6 +28,8 @@
 #include <csignal>
 #include <cstdio>
 
+using namespace LabProbe;
+
 namespace {
 const QString userIp = QStringLiteral("192.168.77.2");
 const QString nlServer = QStringLiteral("10.200.3.1");
@@ -36,52 +39,6 @@ const QString vpnDns = QStringLiteral("172.16.0.1");
 // On the user's own network: reachable only outside the tunnel.
 const QString uplinkResolver = QStringLiteral("192.168.77.1");
 constexpr int connectTimeout = 40000;
-
-QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromLocal8Bit(process.readAll());
-}
-
-QByteArray resolverConfiguration()
-{
-    QFile file(QStringLiteral("/etc/resolv.conf"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool killSwitchTable()
-{
-    int code = -1;
-    run(QStringLiteral("nft"),
-        {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"),
-         QStringLiteral("veltranovpn_killswitch")},
-        &code);
-    return code == 0;
-}
-
-bool pings(const QString &address)
-{
-    int code = -1;
-    run(QStringLiteral("ping"),
-        {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("1"), address},
-        &code);
-    return code == 0;
-}
-
-QList<qint64> pidsOf(const QString &pattern)
-{
-    QList<qint64> pids;
-    const QStringList lines = run(QStringLiteral("pgrep"), {QStringLiteral("-f"), pattern})
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines)
-        pids << line.trimmed().toLongLong();
-    return pids;
-}
 
 QString engineOf(NetworkProtocol protocol)
 {

@@ -1,6 +1,7 @@
 // The WireGuard client end to end in the lab's client namespace: the account
 // from the lab's API, the engine through the real vpn-service, a tunnel to a
 // lab server, traffic, stop, a crash of the engine, refused accounts.
+#include "labprobe.h"
 #include "networkapi.h"
 #include "servicecontroller.h"
 #include "wireguardclient.h"
@@ -11,30 +12,14 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+using namespace LabProbe;
+
 namespace {
 const QString server = QStringLiteral("10.200.2.1");
 
-QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromLocal8Bit(process.readAll());
-}
-
-QByteArray resolverConfiguration()
-{
-    QFile file(QStringLiteral("/etc/resolv.conf"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool tunnelLeftovers()
 {
-    return run(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link")})
-        .contains(QLatin1String("vpnwg"));
+    return deviceExists(QStringLiteral("vpnwg"));
 }
 } // namespace
 

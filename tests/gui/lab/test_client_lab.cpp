@@ -6,6 +6,7 @@
 // The last case starts the real vpnclient program and clicks its button with
 // real X input (xdotool).
 #include "application.h"
+#include "labprobe.h"
 #include "logger.h"
 #include "serverlistmodel.h"
 #include "settings.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -31,43 +33,12 @@
 #include <csignal>
 #include <memory>
 
+using namespace LabProbe;
+
 namespace {
 const QString amsterdam = QStringLiteral("10.200.3.1");
 const QString vpnDns = QStringLiteral("172.16.0.1");
 constexpr int connectTimeout = 40000;
-
-QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromLocal8Bit(process.readAll());
-}
-
-bool killSwitchTable()
-{
-    int code = -1;
-    run(QStringLiteral("nft"),
-        {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"),
-         QStringLiteral("veltranovpn_killswitch")},
-        &code);
-    return code == 0;
-}
-
-bool tunnelUp()
-{
-    return run(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link")})
-        .contains(QLatin1String("tun"));
-}
-
-QByteArray resolverConfiguration()
-{
-    QFile file(QStringLiteral("/etc/resolv.conf"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString artifactPath(const QString &name)
 {
@@ -97,6 +68,9 @@ private slots:
     void favoriteAppearsInRecentTab();
     void searchExpandsAndFilters();
     void killSwitchNoticeAfterEngineCrash();
+    void quittingWhileConnectedDisconnectsFirst();
+    // Last: one client per user at a time, as in real life (the service
+    // reports a user's programs to every session of that user).
     void realClientWithRealInput();
 
 private:
@@ -117,6 +91,7 @@ private:
     QQuickWindow *m_window = nullptr;
     VpnCore *m_core = nullptr;
     QByteArray m_userResolver;
+    QPoint m_buttonCentre;
 };
 
 void TestClientLab::initTestCase()
@@ -138,6 +113,7 @@ void TestClientLab::initTestCase()
 
     m_application = std::make_unique<Application>(*qApp);
     QVERIFY(m_application->initialized());
+    QTRY_VERIFY(!m_application->serviceCheckPending());
     QVERIFY2(m_application->serviceIsRunning(), "the vpn-service of the test's folder must run");
     m_window = qobject_cast<QQuickWindow *>(m_application->mainWindow());
     QVERIFY(m_window);
@@ -386,15 +362,35 @@ void TestClientLab::killSwitchNoticeAfterEngineCrash()
     m_core->setAutoReconnectionOnError(true);
 }
 
+void TestClientLab::quittingWhileConnectedDisconnectsFirst()
+{
+    // The button's place in the window, for the real program's window later.
+    QQuickItem *hitArea = item(QStringLiteral("connectButtonHitArea"));
+    m_buttonCentre = hitArea->mapToScene(QPointF(hitArea->width() / 2, hitArea->height() / 2)).toPoint();
+
+    click(hitArea);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_core->connectionState() == ConnectionState::Id::Connected,
+                              qPrintable(QStringLiteral("state %1, error '%2', server '%3'")
+                                             .arg(int(m_core->connectionState()))
+                                             .arg(m_core->vpnConnectionErrorText(), m_core->vpnServerIp())),
+                              connectTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(resolverConfiguration().contains(vpnDns.toUtf8()), 10000);
+
+    // The quit sequence waits for the disconnection, at most about 5 seconds.
+    QElapsedTimer timer;
+    timer.start();
+    m_application.reset();
+    m_core = nullptr;
+    QVERIFY2(timer.elapsed() < 7000, qPrintable(QString::number(timer.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!deviceExists(QStringLiteral("tun")), 10000);
+    // The user's DNS was asked for before the end; the service carries it out.
+    QTRY_COMPARE_WITH_TIMEOUT(resolverConfiguration(), m_userResolver, 10000);
+}
+
 void TestClientLab::realClientWithRealInput()
 {
-    // The button's place in the window, from the same document.
-    QQuickItem *hitArea = item(QStringLiteral("connectButtonHitArea"));
-    const QPoint buttonCentre
-        = hitArea->mapToScene(QPointF(hitArea->width() / 2, hitArea->height() / 2)).toPoint();
-    // Only the other program's window carries the title now.
-    m_window->hide();
-    QTRY_VERIFY(!m_window->isVisible());
+    QVERIFY2(!m_application, "the client of this process has quit");
+    const QPoint buttonCentre = m_buttonCentre;
 
     // The next start restores the chosen country and connects there on a click.
     Settings::instance()->saveCurrentServerId(QStringLiteral("nl"));
@@ -439,19 +435,18 @@ void TestClientLab::realClientWithRealInput()
     int code = -1;
     run(QStringLiteral("xdotool"), clickArguments, &code);
     QCOMPARE(code, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(tunnelUp(), connectTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceExists(QStringLiteral("tun")), connectTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(resolverConfiguration().contains(vpnDns.toUtf8()), 15000);
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         artifactPath(QStringLiteral("lab-real-client-connected")));
 
     run(QStringLiteral("xdotool"), clickArguments, &code);
     QCOMPARE(code, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!tunnelUp(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!deviceExists(QStringLiteral("tun")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(resolverConfiguration(), m_userResolver, 10000);
 
     client.terminate();
     QVERIFY(client.waitForFinished(10000));
-    m_window->show();
 }
 
 QTEST_MAIN(TestClientLab)

@@ -4,12 +4,16 @@
 // embedded QML documents, and stand-ins for the objects beyond the window's
 // boundary (the connection controller, the application, the logger) from
 // standins/. A "fixture" object loads server directories into the models,
-// changes theme values and saves screenshots.
+// changes theme values and saves screenshots. A change of the language
+// installs its translation and translates the windows anew, as the
+// application does.
+#include "comboboxlistmodel.h"
 #include "qmltypes.h"
 #include "serverlistmodel.h"
 #include "settings.h"
 #include "theme.h"
 #include "themeproperty.h"
+#include "translation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,6 +103,9 @@ public:
         setThemeValue(QStringLiteral("appPropertyDarkStyle"), m_darkStyle);
     }
 
+    // Reads the settings from their file again, as the next start would.
+    Q_INVOKABLE void rereadSettings() { Settings::instance()->readGeneralSettings(); }
+
     // Saves a picture of the window as <artifacts>/<name>.png.
     Q_INVOKABLE bool saveScreenshot(QObject *window, const QString &name)
     {
@@ -179,12 +186,25 @@ public slots:
         auto *recommended = new ServerListModel(ServerListModel::Recommended, engine);
         auto *all = new ServerListModel(ServerListModel::AllServers, engine);
         auto *recent = new ServerListModel(ServerListModel::RecentServers, engine);
+        auto *tcpPorts = new ComboBoxListModel(true, engine);
+        auto *translationOwner = new QObject(engine);
+        translationOwner->setObjectName(QStringLiteral("Application"));
+        auto *translation = new Translation(translationOwner);
+        QObject::connect(Settings::instance(), &Settings::languageChanged, engine,
+                         [=](const QString &language) {
+                             translation->setLanguage(language);
+                             for (ServerListModel *model : {recommended, all, recent})
+                                 model->retranslateUi();
+                             tcpPorts->retranslateUi();
+                             engine->retranslate();
+                         });
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("uiStyle"), theme);
         context->setContextProperty(QStringLiteral("settings"), Settings::instance());
         context->setContextProperty(QStringLiteral("recomendedServersModel"), recommended);
         context->setContextProperty(QStringLiteral("serverListModel"), all);
         context->setContextProperty(QStringLiteral("recentServersModel"), recent);
+        context->setContextProperty(QStringLiteral("tcpComboBoxListModel"), tcpPorts);
         context->setContextProperty(QStringLiteral("fixture"),
                                     new QmlFixture(theme, recommended, all, recent, engine));
         context->setContextProperty(QStringLiteral("vpnCore"), standIn(engine, "VpnCore.qml"));

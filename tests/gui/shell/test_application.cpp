@@ -3,13 +3,18 @@
 // functions the application calls in the window, closing to the tray and its
 // notification.
 #include "application.h"
+#include "logcapture.h"
 #include "settings.h"
 #include "systemtray.h"
+#include "wireguard.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -72,6 +77,9 @@ private slots:
         QVERIFY(m_application->initialized());
         m_window = m_application->mainWindow();
         QVERIFY(m_window);
+        // The window does not wait for the vpn-service check (pgrep) to answer.
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_application->serviceCheckPending());
     }
 
     void cleanupTestCase() { m_application.reset(); }
@@ -86,10 +94,34 @@ private slots:
         QCOMPARE(tray->connectDisconnectAction()->text(), QString("Connect"));
         QVERIFY(tray->connectDisconnectAction()->isEnabled());
         QVERIFY(!tray->isFlashing());
+        QCOMPARE(tray->trayIcon()->toolTip(), QString("Disconnected"));
+    }
+
+    void connectionStatesReachQml()
+    {
+        QCOMPARE(QMetaType::type("Application::Id"), qMetaTypeId<ConnectionState::Id>());
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQml 2.15\nimport ConnectionState 1.0\n"
+                          "QtObject { property int state: ConnectionState.Reconnecting }",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("state").toInt(), int(ConnectionState::Id::Reconnecting));
+    }
+
+    void startUpTellsWhyWireGuardIsMissing()
+    {
+        WireGuard::setSupported(false, QStringLiteral("no TUN device"));
+        const auto restore = qScopeGuard([] { WireGuard::setSupported(true); });
+        LogCapture log;
+        m_application->printSystemInfo();
+        QVERIFY(log.contains(QStringLiteral("Application: WireGuard is not supported: no TUN device")));
     }
 
     void missingServiceShowsTheBanner()
     {
+        QTRY_VERIFY(!m_application->serviceCheckPending());
         QVERIFY(!m_application->serviceIsRunning());
         QTRY_VERIFY(m_window->property("serviceError").toBool());
         auto *banner = m_window->findChild<QObject *>(QStringLiteral("criticalErrorArea"));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the client on a real (virtual) desktop: the tray check, the
-# command line, the single instance and a log folder that cannot be made.
+# command line, the single instance, a log folder that cannot be made and an
+# instance lock that cannot be taken.
 # The client runs without a network (only loopback) in every case.
 set -u
 client="$1"
@@ -57,5 +58,25 @@ check "the client logs to the default output instead" wait_for_text "$DESKTOP_TM
 sleep 1
 check "the client keeps running without a log file" kill -0 "$nolog"
 kill "$nolog"; wait "$nolog" 2>/dev/null
+
+# 5. An instance lock that cannot be taken (a folder in its place): the reason
+# in an error box and exit code 255 (-1), never a silent "another instance".
+runtime="$DESKTOP_TMP/runtime-blocked"
+mkdir -m 700 "$runtime"
+lock="$runtime/vpnclient-$(printf '%s' 'Veltrano VPN' | sha1sum | cut -c1-16).lock"
+mkdir "$lock"
+XDG_RUNTIME_DIR="$runtime" "$isolated" "$client" >"$DESKTOP_TMP/nolock.out" 2>&1 &
+pid=$!
+DESKTOP_PIDS+=($pid)
+if wait_for_text "$DESKTOP_TMP/nolock.out" "Cannot take the instance lock" 10; then
+    timeout 10 xdotool search --sync --onlyvisible --name "^Veltrano VPN$" >/dev/null 2>&1
+    screenshot "$artifacts/no-instance-lock.png"
+    xdotool key --clearmodifiers Return
+fi
+for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
+wait "$pid"; rc=$?
+check "a lock that cannot be taken ends with 255 (got $rc)" test "$rc" -eq 255
+check "a lock that cannot be taken is explained" grep -qF "Cannot take the instance lock '$lock'." "$DESKTOP_TMP/nolock.out"
 
 summary

@@ -1,3 +1,4 @@
+#include "logcapture.h"
 #include "networkapi.h"
 
 #include <QtTest>
@@ -13,6 +14,8 @@ private slots:
     void feedBrokenOffKeepsServersReadSoFar();
     void serverSelection_data();
     void serverSelection();
+    void sameServerTwice_data();
+    void sameServerTwice();
     void feedWrappers_data();
     void feedWrappers();
     void malformedFeed_data();
@@ -116,6 +119,41 @@ void TestNetworkApi::serverSelection()
     QCOMPARE(servers.size(), taken ? 1 : 0);
     if (taken)
         QCOMPARE(servers.first().ip(), QStringLiteral("192.0.2.1"));
+}
+
+void TestNetworkApi::sameServerTwice_data()
+{
+    QTest::addColumn<QString>("firstCpu");
+    QTest::addColumn<QString>("secondCpu");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<bool>("duplicate");
+    // Only records that made it into the list count as seen.
+    QTest::newRow("unavailable, then available") << "0.00"
+                                                 << "5" << 1 << false;
+    QTest::newRow("available, then unavailable") << "5"
+                                                 << "0.00" << 1 << true;
+    QTest::newRow("available twice") << "5"
+                                     << "7" << 1 << true;
+    QTest::newRow("unavailable twice") << "0.00"
+                                       << "0.00" << 0 << false;
+}
+
+void TestNetworkApi::sameServerTwice()
+{
+    QFETCH(QString, firstCpu);
+    QFETCH(QString, secondCpu);
+    QFETCH(int, taken);
+    QFETCH(bool, duplicate);
+    const QString server
+        = QStringLiteral("<server visible=\"1\" ip=\"192.0.2.1\" country=\"DE\" city=\"Berlin\" "
+                         "name=\"de-be-1\" capacity=\"7\" cpu=\"%1\"/>");
+    LogCapture log;
+    const Servers servers = m_api.xmlToServerList(QStringLiteral("<brixoserverList>%1%2</brixoserverList>")
+                                                      .arg(server.arg(firstCpu), server.arg(secondCpu)));
+    QCOMPARE(servers.size(), taken);
+    if (taken)
+        QCOMPARE(servers.first().cpu(), (firstCpu == QLatin1String("0.00") ? secondCpu : firstCpu).toFloat());
+    QCOMPARE(log.contains(QStringLiteral("NetworkApi: Duplicate server detected: 'DE, Berlin'")), duplicate);
 }
 
 void TestNetworkApi::feedWrappers_data()

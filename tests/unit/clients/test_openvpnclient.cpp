@@ -5,14 +5,21 @@
 #include "openvpnclient.h"
 #include "servicecontroller.h"
 #include "statetexts.h"
+#include "stunnel.h"
 #include "tcpserver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -126,8 +133,13 @@ private slots:
     void odditiesOfTheEngine();
     void peerThatClosesEarly();
     void foreignPeerGetsNothing();
+    void stealthStartFailures_data();
+    void stealthStartFailures();
+    void stopWhileStunnelStarts();
 
 private:
+    // A Stealth client whose stunnel takes a free local port; not started yet.
+    OpenVpnClient *stealthClient();
     // A client ready for its management connection, as after startUp().
     OpenVpnClient *startedClient(NetworkProtocol protocol, const QString &userName = QStringLiteral("alice"),
                                  const QString &password = QStringLiteral("s3cret pass"), bool ipv6 = true,
@@ -206,11 +218,13 @@ void TestOpenVpnClient::dialog_data()
     QTest::newRow("escaped password") << "esc.txt" << NetworkProtocol::UDP << "bob"
                                       << "q\"uo\\te $x" << true << 0 << 0 << stopped
                                       << QStringList {"172.16.0.3"} << labDns << QStringList();
+    // OpenVPN exits with 1 after the refusal; that end is no crash ("CrashExit"
+    // would make the controller try the same credentials again).
     QTest::newRow("wrong password") << "badpw.txt" << NetworkProtocol::UDP << "alice"
                                     << "wrongpass" << true << 0 << 1
                                     << QStringList {"Connecting||",
                                                     "Error|Error: Wrong Username/Password|critical",
-                                                    "Disconnected|CrashExit|"}
+                                                    "Disconnected|Error: Wrong Username/Password|"}
                                     << QStringList() << QStringList() << QStringList();
     // OpenVPN reconnects by itself inside one run: credentials again, one tunnel address, one Connected.
     QTest::newRow("reconnection inside OpenVPN")
@@ -357,17 +371,19 @@ void TestOpenVpnClient::startCommandAndStopWhileStarting()
     auto *client = new OpenVpnClient(this);
     client->setConnectionData(ConnectionData(QStringLiteral("alice"), QStringLiteral("pw"), server,
                                              NetworkProtocol::UDP, 1194, true, true));
+    // Any free port: the client's own 61973 may be in use on this machine.
+    client->setManagementPort(0);
     QSignalSpy stateSpy(client, &VpnClient::connectionStateChanged);
     QVERIFY(client->start());
     QVERIFY(QFile::exists(client->configFilePath()));
-    QCOMPARE(client->managementServerPort(), OpenVpnClient::defaultManagementPort);
+    QVERIFY(client->managementServerPort() != 0);
 
     const QStringList words = {client->execPath(),
                                "--config",
                                client->configFilePath(),
                                "--management",
                                "127.0.0.1",
-                               "61973",
+                               QString::number(client->managementServerPort()),
                                "--management-query-passwords",
                                "--management-client",
                                "--log-append",
@@ -590,6 +606,115 @@ void TestOpenVpnClient::foreignPeerGetsNothing()
     engine.send(">PASSWORD:Need 'Auth' username/password\r\n");
     QVERIFY(engine.waitFor(QStringLiteral("username 'Auth' alice")));
     delete client;
+}
+
+OpenVpnClient *TestOpenVpnClient::stealthClient()
+{
+    auto *client = new OpenVpnClient(this);
+    client->setConnectionData(ConnectionData(QStringLiteral("alice"), QStringLiteral("pw"),
+                                             QStringLiteral("127.0.0.1"), NetworkProtocol::Stealth, 443, true,
+                                             true));
+    client->setManagementPort(0);
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    client->findChild<Stunnel *>()->setLocalPort(probe.serverPort());
+    return client;
+}
+
+void TestOpenVpnClient::stealthStartFailures_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("openVpnStarted");
+    QTest::newRow("stunnel missing") << "missing"
+                                     << "stunnel could not be started" << false;
+    QTest::newRow("stunnel configuration not writable")
+        << "stunnel configuration"
+        << "the stunnel configuration could not be written" << false;
+    QTest::newRow("local port taken") << "port taken"
+                                      << "stunnel ended with exit code 1" << true;
+    QTest::newRow("OpenVPN configuration not writable") << "openvpn configuration" << QString() << false;
+}
+
+// Every way Stealth can fail to come up ends the attempt with a critical
+// Error that tells why, instead of leaving it silent.
+void TestOpenVpnClient::stealthStartFailures()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    QFETCH(bool, openVpnStarted);
+    std::unique_ptr<OpenVpnClient> client(stealthClient());
+    auto *stunnel = client->findChild<Stunnel *>();
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost));
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        if (failure == QLatin1String("stunnel configuration"))
+            QDir(stunnel->confFileNamePath()).removeRecursively();
+        qputenv("TMPDIR", tmpdir);
+    });
+    if (failure == QLatin1String("missing"))
+        stunnel->setProgramPath(QStringLiteral("/nonexistent/stunnel"));
+    else if (failure == QLatin1String("stunnel configuration"))
+        QVERIFY(QDir().mkpath(stunnel->confFileNamePath() + QStringLiteral("/x")));
+    else if (failure == QLatin1String("port taken"))
+        stunnel->setLocalPort(taken.serverPort());
+    else
+        qputenv("TMPDIR", "/proc"); // where nobody, not even root, can create a file
+    QSignalSpy stateSpy(client.get(), &VpnClient::connectionStateChanged);
+
+    QVERIFY(client->start());
+    // The folder in the way goes at once: other stunnel tests use the same path.
+    if (failure == QLatin1String("stunnel configuration"))
+        QDir(stunnel->confFileNamePath()).removeRecursively();
+    QTRY_COMPARE_WITH_TIMEOUT(stateSpy.count(), 2, 15000);
+    const QString text = reason.isEmpty() ? QStringLiteral("The OpenVPN configuration could not be written")
+                                          : QStringLiteral("Stealth mode could not be started: ") + reason;
+    const QStringList seen = states(stateSpy);
+    QCOMPARE(seen.at(0), QStringLiteral("Connecting||"));
+    QVERIFY2(seen.at(1).startsWith(QStringLiteral("Error|") + text)
+                 && seen.at(1).endsWith(QLatin1String("|critical")),
+             qPrintable(seen.at(1)));
+    QCOMPARE(stunnel->state(), QProcess::NotRunning);
+
+    if (!openVpnStarted) {
+        QVERIFY(!QTest::qWaitFor([this] { return !m_service->frames.isEmpty(); }, 200));
+        return;
+    }
+    // OpenVPN was started through the tunnel that died: it is ended, and no reconnection follows.
+    QTRY_COMPARE(m_service->frames.size(), 2);
+    QVERIFY(m_service->frames.first().startsWith(QLatin1String("start: \"")));
+    QCOMPARE(m_service->frames.last(), QStringLiteral("start: <kill openvpn>"));
+    report(QStringLiteral("started:4343,0,openvpn"));
+    report(QStringLiteral("finished:4343,143,openvpn"));
+    QTRY_COMPARE(stateSpy.count(), 3);
+    QCOMPARE(states(stateSpy).last(), "Disconnected|" + stateSpy.at(1).at(1).toString() + "|");
+}
+
+void TestOpenVpnClient::stopWhileStunnelStarts()
+{
+    std::unique_ptr<OpenVpnClient> client(stealthClient());
+    auto *stunnel = client->findChild<Stunnel *>();
+    // A stunnel that never reports: the stop comes during the wait.
+    QTemporaryDir dir;
+    const QString silent = dir.filePath(QStringLiteral("stunnel"));
+    QFile script(silent);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 600\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    stunnel->setProgramPath(silent);
+    stunnel->setStartTimeout(300);
+    QSignalSpy stateSpy(client.get(), &VpnClient::connectionStateChanged);
+
+    QVERIFY(client->start());
+    QTRY_COMPARE(stunnel->state(), QProcess::Running);
+    QVERIFY(client->stop());
+    QCOMPARE(states(stateSpy), QStringList({"Connecting||", "Disconnecting||", "Disconnected||"}));
+    QCOMPARE(stunnel->state(), QProcess::NotRunning);
+    // The ended wait reports nothing afterwards, and OpenVPN was never asked for.
+    QVERIFY(!QTest::qWaitFor([&] { return stateSpy.count() > 3; }, 1000));
+    QVERIFY(m_service->frames.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestOpenVpnClient)

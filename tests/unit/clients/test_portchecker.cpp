@@ -2,7 +2,10 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 const QString loopback = QStringLiteral("127.0.0.1");
@@ -63,6 +66,13 @@ void TestPortChecker::firstSuccessOnly()
     const quint16 port = available.at(0).at(0).value<quint16>();
     QVERIFY(port == first.serverPort() || port == second.serverPort());
 
+    // Every probe was aborted, the winner's too: both listeners see their peer go away.
+    for (QTcpServer *server : {&first, &second}) {
+        QTRY_VERIFY(server->hasPendingConnections());
+        QTcpSocket *peer = server->nextPendingConnection();
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+    }
+
     // No second report, and the success stopped the timer.
     QVERIFY(!timeout.wait(1500));
     QCOMPARE(available.count(), 1);
@@ -104,16 +114,35 @@ void TestPortChecker::ownerMayDeleteOnSuccess()
 {
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    auto *checker = new PortChecker(loopback, {server.serverPort()}, 1);
+    auto *checker = new PortChecker(loopback, {closedPort(), server.serverPort()}, 1);
     QPointer<PortChecker> guard(checker);
+    QList<QPointer<QTcpSocket>> probes;
+    const QList<QTcpSocket *> sockets = checker->findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets)
+        probes << socket;
+    QCOMPARE(probes.size(), 2);
+
+    // The controller deletes the checker from its handler, while the socket
+    // that connected is still inside its own signal: it must outlive that.
     quint16 reported = 0;
+    bool reporterSurvived = false;
     connect(checker, &PortChecker::portIsAvailable, this, [&](quint16 port) {
         reported = port;
+        QPointer<QTcpSocket> reporter;
+        for (const QPointer<QTcpSocket> &probe : qAsConst(probes)) {
+            if (probe && probe->state() == QAbstractSocket::ConnectedState)
+                reporter = probe;
+        }
         delete checker;
+        reporterSurvived = !reporter.isNull();
     });
     checker->start(true);
     QTRY_VERIFY(!guard);
     QCOMPARE(reported, server.serverPort());
+    QVERIFY(reporterSurvived);
+    // Released once the notification has returned.
+    QTRY_VERIFY(std::all_of(probes.cbegin(), probes.cend(),
+                            [](const QPointer<QTcpSocket> &probe) { return probe.isNull(); }));
 }
 
 QTEST_GUILESS_MAIN(TestPortChecker)

@@ -1,13 +1,17 @@
 #include "stunnel.h"
+#include "utils.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 QByteArray readFile(const QString &path)
@@ -24,11 +28,24 @@ bool processAlive(qint64 pid)
     return end > 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z';
 }
 
-// A stunnel that this client did not start in this run.
-bool startOther(QProcess &process, const QString &program, const QString &config)
+// A loopback port nobody listens on, for the local endpoint: the client's own
+// 1194 may be in use on this machine.
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+// A stunnel that this client did not start in this run; as root, one of the user nobody.
+bool startOther(QProcess &process, const QString &program, const QString &config, bool asNobody = false)
 {
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, {config});
+    if (asNobody)
+        process.start(QStringLiteral("setpriv"),
+                      {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program, config});
+    else
+        process.start(program, {config});
     if (!process.waitForStarted(5000))
         return false;
     QByteArray output;
@@ -49,6 +66,8 @@ private slots:
     void startingTwiceEndsTheFirst();
     void stopEndsOnlyThisClientsStunnel();
     void stopWhenNotRunning();
+    void startFailures_data();
+    void startFailures();
 
 private:
     QTemporaryDir m_dir;
@@ -87,6 +106,8 @@ void TestStunnel::configText()
 void TestStunnel::startReportsAndRemovesConfig()
 {
     Stunnel stunnel;
+    const quint16 port = freePort();
+    stunnel.setLocalPort(port);
     QSignalSpy started(&stunnel, &Stunnel::started);
     QVERIFY(stunnel.start(QStringLiteral("127.0.0.1")));
     QVERIFY(started.wait(10000));
@@ -94,6 +115,10 @@ void TestStunnel::startReportsAndRemovesConfig()
     QCOMPARE(started.at(0).at(0).toBool(), true);
     QVERIFY(!QFile::exists(stunnel.confFileNamePath()));
     QCOMPARE(stunnel.state(), QProcess::Running);
+    QTcpSocket local;
+    local.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(local.waitForConnected(5000));
+    local.abort();
 
     const qint64 pid = stunnel.processId();
     stunnel.stop();
@@ -104,6 +129,7 @@ void TestStunnel::startReportsAndRemovesConfig()
 void TestStunnel::startingTwiceEndsTheFirst()
 {
     Stunnel stunnel;
+    stunnel.setLocalPort(freePort());
     QSignalSpy started(&stunnel, &Stunnel::started);
     QVERIFY(stunnel.start(QStringLiteral("127.0.0.1")));
     QVERIFY(started.wait(10000));
@@ -121,13 +147,15 @@ void TestStunnel::startingTwiceEndsTheFirst()
 void TestStunnel::stopEndsOnlyThisClientsStunnel()
 {
     Stunnel stunnel;
+    stunnel.setLocalPort(freePort());
     const QString program = stunnel.appFileNamePath();
 
     // A stunnel of the user's own, with a configuration of its own.
     const QString foreignConfig = m_dir.filePath(QStringLiteral("own.conf"));
     QFile file(foreignConfig);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("foreground = yes\n[own]\nclient = yes\naccept = 127.0.0.1:1195\nconnect = 127.0.0.1:9\n");
+    file.write("foreground = yes\n[own]\nclient = yes\naccept = 127.0.0.1:" + QByteArray::number(freePort())
+               + "\nconnect = 127.0.0.1:9\n");
     file.close();
     QProcess foreign;
     QVERIFY(startOther(foreign, program, foreignConfig));
@@ -151,9 +179,90 @@ void TestStunnel::stopEndsOnlyThisClientsStunnel()
 
 void TestStunnel::stopWhenNotRunning()
 {
+    // Somebody else's stunnel, the same program: as root one of the user nobody
+    // (root could end it), else one of this user under this client's own command line.
+    const bool root = geteuid() == 0;
     Stunnel stunnel;
+    stunnel.setLocalPort(freePort());
+    QString program = stunnel.appFileNamePath();
+    QString config = stunnel.confFileNamePath();
+    QTemporaryDir shared;
+    if (root) {
+        program = QFileInfo(program).canonicalFilePath();
+        QVERIFY(shared.isValid());
+        QFile::setPermissions(shared.path(), QFile::permissions(shared.path()) | QFileDevice::ExeOther);
+        config = shared.filePath(QStringLiteral("stunnel.conf"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("foreground = yes\n[other]\nclient = yes\naccept = 127.0.0.1:"
+                   + QByteArray::number(freePort()) + "\nconnect = 127.0.0.1:9\n");
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ReadOther));
+    } else {
+        QVERIFY(stunnel.writeConfigFile(QStringLiteral("127.0.0.1")));
+    }
+    QProcess other;
+    QVERIFY(startOther(other, program, config, root));
+
     stunnel.stop();
     QCOMPARE(stunnel.state(), QProcess::NotRunning);
+    QVERIFY(processAlive(other.processId()));
+    other.terminate();
+    QVERIFY(other.waitForFinished(10000));
+}
+
+void TestStunnel::startFailures_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("portTaken");
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("program missing") << "/nonexistent/stunnel" << false << QStringList {"started false"}
+                                     << "stunnel could not be started";
+    QTest::newRow("ends before its report")
+        << "/bin/false" << false << QStringList {"started false"} << "stunnel ended with exit code 1";
+    QTest::newRow("never reports") << "silent" << false << QStringList {"started false"}
+                                   << "stunnel did not report a working configuration in time";
+    // stunnel tries its local port only after its report.
+    QTest::newRow("local port taken")
+        << QString() << true << QStringList {"started true", "finished"} << "stunnel ended with exit code 1";
+}
+
+void TestStunnel::startFailures()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, portTaken);
+    QFETCH(QStringList, reports);
+    QFETCH(QString, reason);
+    Stunnel stunnel;
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost));
+    stunnel.setLocalPort(portTaken ? taken.serverPort() : freePort());
+    if (program == QLatin1String("silent")) {
+        // A stand-in that runs but never says a word.
+        program = m_dir.filePath(QStringLiteral("silent-stunnel"));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec sleep 600\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        stunnel.setStartTimeout(300);
+    }
+    if (!program.isEmpty())
+        stunnel.setProgramPath(program);
+
+    QStringList seen;
+    connect(&stunnel, &Stunnel::started, this,
+            [&](bool success) { seen << QStringLiteral("started ") + Utils::boolString(success); });
+    connect(&stunnel, &Stunnel::finished, this, [&] { seen << QStringLiteral("finished"); });
+    QVERIFY(stunnel.start(QStringLiteral("127.0.0.1")));
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), reports.size(), 15000);
+    QCOMPARE(seen, reports);
+    QVERIFY2(stunnel.errorText().startsWith(reason), qPrintable(stunnel.errorText()));
+    QCOMPARE(stunnel.state(), QProcess::NotRunning);
+    QVERIFY(!QFile::exists(stunnel.confFileNamePath()));
+    // One report per attempt.
+    QVERIFY(!QTest::qWaitFor([&] { return seen.size() > reports.size(); }, 500));
 }
 
 QTEST_GUILESS_MAIN(TestStunnel)

@@ -1,6 +1,9 @@
+#include "logger.h"
 #include "vpnclient.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,7 +25,8 @@ public:
     bool sendTermSignal() override { return false; }
     QString executableBaseName() const override { return QStringLiteral("probe"); }
     QString resourceFileName() const override { return m_templatePath; }
-    QString execPath() const override { return QStringLiteral("/nonexistent/probe-engine"); }
+    QString execPath() const override { return m_execPath; }
+    void setExecPath(const QString &path) { m_execPath = path; }
     void updateConfigOptions(QString &config) override
     {
         config.replace(QStringLiteral("<SERVER>"), connectionData().server());
@@ -31,6 +35,7 @@ public:
 
 private:
     QString m_templatePath;
+    QString m_execPath = QStringLiteral("/nonexistent/probe-engine");
 };
 
 QByteArray readFile(const QString &path)
@@ -54,6 +59,8 @@ private slots:
     void configFileFromTemplate();
     void templateThatCannotBeRead();
     void statisticsAndAccount();
+    void engineFoundByItsExactPath_data();
+    void engineFoundByItsExactPath();
     void logFilePath();
 
 private:
@@ -213,14 +220,57 @@ void TestVpnClient::statisticsAndAccount()
     VpnClient::setAccount(Account());
 }
 
+void TestVpnClient::engineFoundByItsExactPath_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("found");
+    // The engine's folder holds a blank, a dot, a plus and parentheses, as an
+    // installation's may; as a regular expression it would also match the
+    // decoy, and not itself.
+    const QString engine = QStringLiteral("Veltrano VPN.app+(1)/openvpn/bin/openvpn");
+    QTest::newRow("the engine") << engine << true;
+    QTest::newRow("a path its text would match as a pattern")
+        << QStringLiteral("Veltrano VPN_appp1/openvpn/bin/openvpn") << false;
+    QTest::newRow("a longer path") << engine + QLatin1Char('2') << false;
+    QTest::newRow("the path as an argument of another program") << QString() << false;
+}
+
+void TestVpnClient::engineFoundByItsExactPath()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, found);
+    ProbeClient client {QString()};
+    client.setExecPath(m_dir.filePath(QStringLiteral("Veltrano VPN.app+(1)/openvpn/bin/openvpn")));
+    QProcess running;
+    if (program.isEmpty()) {
+        running.start(QStringLiteral("/bin/sh"), {"-c", "read line", client.execPath()});
+    } else {
+        // A stand-in engine: sleep under the path.
+        const QString path = m_dir.filePath(program);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(QFile::exists(path) || QFile::link(QStringLiteral("/bin/sleep"), path));
+        running.start(path, {QStringLiteral("600")});
+    }
+    QVERIFY(running.waitForStarted());
+    QCOMPARE(client.vpnProcessIsRunning(), found);
+    running.kill();
+    QVERIFY(running.waitForFinished());
+    QVERIFY(!client.vpnProcessIsRunning());
+}
+
 // Last: the logger takes over the message handler, so no message checks follow.
 void TestVpnClient::logFilePath()
 {
+    // Folders may hold "-app" too; only the file name's suffix changes.
+    QCoreApplication::setApplicationName(QStringLiteral("test-apps"));
+    const QString appLog = Logger::instance()->appLogFileNamePath();
+    QVERIFY2(appLog.contains(QLatin1String("/test-apps/")), qPrintable(appLog));
     ProbeClient client {QString()};
     const QString path = client.logFilePath();
-    QVERIFY(!path.isEmpty());
-    QVERIFY(path.contains(QStringLiteral("-vpn.log")));
-    QVERIFY(!path.contains(QStringLiteral("-app")));
+    QCOMPARE(QFileInfo(path).path(), QFileInfo(appLog).path());
+    QVERIFY(QFileInfo(appLog).fileName().endsWith(QLatin1String("-app.log")));
+    QCOMPARE(QFileInfo(path).fileName(),
+             QFileInfo(appLog).fileName().replace(QLatin1String("-app.log"), QLatin1String("-vpn.log")));
 }
 
 QTEST_GUILESS_MAIN(TestVpnClient)

@@ -1,6 +1,7 @@
 #include "enginepeer.h"
 #include "fakeservice.h"
 #include "servicecontroller.h"
+#include "statetexts.h"
 #include "tcpserver.h"
 #include "utils.h"
 #include "wireguardclient.h"
@@ -43,6 +44,7 @@ private slots:
     void engineErrorIsNoCrash();
     void startFailures_data();
     void startFailures();
+    void stopAsksTheEngine_data();
     void stopAsksTheEngine();
 
 private:
@@ -202,15 +204,19 @@ void TestWireGuardClient::crashThenReconnect()
 void TestWireGuardClient::engineErrorIsNoCrash()
 {
     std::unique_ptr<WireGuardClient> client(startedClient());
+    QSignalSpy stateSpy(client.get(), &VpnClient::connectionStateChanged);
     EnginePeer engine;
     QVERIFY(engine.connectTo(controlPort(client.get())));
     m_service->send(QStringLiteral("started:4242,0,wireguard-service\n"));
     engine.send(">STATE:ERROR:Missing or invalid PrivateKey\r\n");
     QTRY_COMPARE(client->connectionStateId(), ConnectionState::Id::Error);
+    // The engine exits with 1 after its own error: the end keeps the error's
+    // text, is no "CrashExit", and no reconnection follows.
     m_service->send(QStringLiteral("finished:4242,1,wireguard-service\n"));
     QTRY_COMPARE(client->connectionStateId(), ConnectionState::Id::Disconnected);
-    QTest::qWait(100);
-    QCOMPARE(client->connectionStateId(), ConnectionState::Id::Disconnected);
+    QCOMPARE(states(stateSpy),
+             QStringList({"Error|Missing or invalid PrivateKey|critical",
+                          "Disconnected|Missing or invalid PrivateKey|"}));
 }
 
 void TestWireGuardClient::startFailures_data()
@@ -246,19 +252,42 @@ void TestWireGuardClient::startFailures()
     QVERIFY(m_service->frames.filter(QStringLiteral("start:")).isEmpty());
 }
 
+void TestWireGuardClient::stopAsksTheEngine_data()
+{
+    QTest::addColumn<bool>("controlConnection");
+    QTest::addColumn<QByteArray>("toEngine");
+    QTest::addColumn<QStringList>("toService");
+    QTest::newRow("over the control connection") << true << QByteArray("signal SIGTERM\r\n") << QStringList();
+    QTest::newRow("without one, through the service")
+        << false << QByteArray() << QStringList {"start: <kill wireguard-service>"};
+}
+
 void TestWireGuardClient::stopAsksTheEngine()
 {
+    QFETCH(bool, controlConnection);
+    QFETCH(QByteArray, toEngine);
+    QFETCH(QStringList, toService);
+    // The engine is starting: the service has not reported it yet.
     std::unique_ptr<WireGuardClient> client(startedClient());
     EnginePeer engine;
-    QVERIFY(engine.connectTo(controlPort(client.get())));
-    QTRY_VERIFY(client->sendTermSignal());
-    QTRY_VERIFY(engine.bytes.contains("signal SIGTERM\r\n"));
-    client->stop();
+    if (controlConnection) {
+        QVERIFY(engine.connectTo(controlPort(client.get())));
+        QTRY_VERIFY(client->findChild<TcpServer *>()->isOpen());
+    }
+    // Only what stop() sends lies between two markers (earlier clients' frames may still arrive).
+    m_controller->sendCommand(QStringLiteral("marker 1"));
+    QTRY_VERIFY(m_service->frames.contains(QStringLiteral("marker 1")));
+    m_service->frames.clear();
+
+    QVERIFY(client->stop());
     QCOMPARE(client->connectionStateId(), ConnectionState::Id::Disconnecting);
+    m_controller->sendCommand(QStringLiteral("marker 2"));
+    QTRY_VERIFY(m_service->frames.contains(QStringLiteral("marker 2")));
+    QCOMPARE(m_service->frames, toService + QStringList {QStringLiteral("marker 2")});
+    QTRY_COMPARE(engine.bytes, toEngine);
+
     m_service->send(QStringLiteral("finished:4242,0,wireguard-service\n"));
     QTRY_COMPARE(client->connectionStateId(), ConnectionState::Id::Disconnected);
-    QTest::qWait(50);
-    QCOMPARE(client->connectionStateId(), ConnectionState::Id::Disconnected);
 }
 
 QTEST_GUILESS_MAIN(TestWireGuardClient)

@@ -130,6 +130,12 @@ private:
     ScriptedClient *lastClient() const { return m_clients.isEmpty() ? nullptr : m_clients.last(); }
     // The argument lists of the tool's runs, oldest first.
     QList<QStringList> toolRuns(const QString &tool) const;
+    // The first argument of the tool's last run; empty before any run.
+    QString lastVerb(const QString &tool) const
+    {
+        const QList<QStringList> runs = toolRuns(tool);
+        return runs.isEmpty() || runs.last().isEmpty() ? QString() : runs.last().first();
+    }
     void connectedCore(bool killSwitch = false);
 
     QTemporaryDir m_config;
@@ -319,7 +325,7 @@ void TestVpnCore::connectsAndDisconnects()
     QCOMPARE(m_core->connectionState(), ConnectionState::Id::Disconnected);
     QVERIFY(!m_core->vpnConnected());
     QTRY_COMPARE(toolRuns(QStringLiteral("dns")).size(), 2);
-    QCOMPARE(toolRuns(QStringLiteral("dns")).last().first(), QStringLiteral("user"));
+    QCOMPARE(lastVerb(QStringLiteral("dns")), QStringLiteral("user"));
     {
         Status status;
         status.read();
@@ -520,7 +526,7 @@ void TestVpnCore::killSwitchHoldsThroughDrop()
     // The user's disconnection ends it.
     m_core->disconnectFromVpn();
     QTRY_COMPARE(toolRuns(QStringLiteral("killswitch")).size(), 3);
-    QCOMPARE(toolRuns(QStringLiteral("killswitch")).last().first(), QStringLiteral("disable"));
+    QCOMPARE(lastVerb(QStringLiteral("killswitch")), QStringLiteral("disable"));
     QVERIFY(!m_core->killSwitchActive());
     Status status;
     status.read();
@@ -538,7 +544,7 @@ void TestVpnCore::killSwitchReleasedWhenReconnectionGivesUp()
         lastClient()->crash();
     }
     QVERIFY(!m_core->killSwitchActive());
-    QTRY_COMPARE(toolRuns(QStringLiteral("killswitch")).last().first(), QStringLiteral("disable"));
+    QTRY_COMPARE(lastVerb(QStringLiteral("killswitch")), QStringLiteral("disable"));
 }
 
 void TestVpnCore::killSwitchReleasedByUser_data()
@@ -572,7 +578,7 @@ void TestVpnCore::killSwitchReleasedByUser()
     else
         m_core->disconnectFromVpn();
     QVERIFY(!m_core->killSwitchActive());
-    QTRY_COMPARE(toolRuns(QStringLiteral("killswitch")).last().first(), QStringLiteral("disable"));
+    QTRY_COMPARE(lastVerb(QStringLiteral("killswitch")), QStringLiteral("disable"));
     Status status;
     status.read();
     QVERIFY(!status.killswitchActivated());

@@ -295,9 +295,12 @@ private slots:
             QCOMPARE(state.last().at(1).toBool(), false);
         }
 
+        changed.clear();
         model->expandAll();
         QCOMPARE(model->rowCount(), 7 + 12);
         QCOMPARE(state.count(), 2 + 7);
+        // Every row reported changed once for the whole pass, not once per country.
+        QCOMPARE(changed.count(), 7 + 12);
         QCOMPARE(names(model.get()).mid(0, 3), (QStringList {"", "fr-par-1", "fr-mrs-1"}));
         model->expandAll();
         QCOMPARE(state.count(), 2 + 7);
@@ -308,6 +311,10 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              "ServerListModel: Can't find server 'nope' for expandable operation: 1");
         model->expandCurrentItem("nope", true);
+        // An id is logged as it is, placeholders and all.
+        QTest::ignoreMessage(QtWarningMsg,
+                             "ServerListModel: Can't find server '%2' for expandable operation: 0");
+        model->expandCurrentItem("%2", false);
         CheckedModel recommended(ServerListModel::Recommended);
         recommended->createServerList(m_servers);
         QTest::ignoreMessage(QtWarningMsg, "RecomendedServersModel: This model can't be expanded!");

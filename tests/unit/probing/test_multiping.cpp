@@ -24,7 +24,9 @@ private slots:
 
 static const QStringList badHosts()
 {
-    return {QString(), QStringLiteral("::1"), QString(300, QLatin1Char('x')), QStringLiteral("no such host")};
+    // "%1" stands in the batch entry as it is.
+    return {QString(), QStringLiteral("::1"), QString(300, QLatin1Char('x')), QStringLiteral("no such host"),
+            QStringLiteral("%1")};
 }
 
 static QStringList failedEntries(const QStringList &hosts)
@@ -57,7 +59,8 @@ void TestMultiPing::initTestCase()
 {
     rlimit limit {300, 300};
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    QCOMPARE(MultiPing::maxProbesInFlight(), 50);
+    // Half of them for the rest of the client, two per probe.
+    QCOMPARE(MultiPing::maxProbesInFlight(), 75);
 }
 
 void TestMultiPing::badInputNeverStallsTheBatch()

@@ -1,7 +1,11 @@
 #include "nativeping.h"
 #include "pingunix.h"
 
+#include <QDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 // Host texts that cannot name an IPv4 host fail at once, before any packet or
 // name lookup, whatever rights the test runs with.
@@ -13,7 +17,15 @@ private slots:
     void badHostFailsAtOnce_data();
     void badHostFailsAtOnce();
     void deletedBeforeItsResult();
+    void idleProbeHoldsNoDescriptor();
 };
+
+namespace {
+int openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+} // namespace
 
 void TestNativePing::badHostFailsAtOnce_data()
 {
@@ -50,6 +62,24 @@ void TestNativePing::deletedBeforeItsResult()
     delete probe;
     QCoreApplication::processEvents();
     QCOMPARE(finished.count(), 0);
+}
+
+// A batch budgets two descriptors per probe (MultiPing::maxProbesInFlight):
+// the probe's socket and a name lookup. Its worker thread itself holds none,
+// not even an event-loop wake-up.
+void TestNativePing::idleProbeHoldsNoDescriptor()
+{
+    const int before = openDescriptors();
+    std::vector<std::unique_ptr<NativePing>> probes;
+    for (int i = 0; i < 20; ++i) {
+        probes.push_back(std::make_unique<NativePing>());
+    }
+    QCOMPARE(openDescriptors(), before);
+
+    // And they still answer: each worker thread runs its event loop.
+    QSignalSpy finished(probes.back().get(), &NativePing::finished);
+    probes.back()->start(QStringLiteral("::1"), 1000, 1);
+    QVERIFY(finished.wait(10000));
 }
 
 QTEST_GUILESS_MAIN(TestNativePing)

@@ -79,7 +79,7 @@ private slots:
         QTRY_VERIFY(!service.clients.isEmpty());
         service.send(report);
         // A later report for the tool shows that everything before it arrived.
-        service.send(QStringLiteral("finished:42,9,killswitch\n"));
+        service.send(QStringLiteral("finished:41,9,killswitch\n"));
         QTRY_COMPARE(finished.size(), results.size() + 1);
         for (int i = 0; i < results.size(); ++i)
             QCOMPARE(finished.at(i).at(0), results.at(i));

@@ -52,36 +52,53 @@ void TestAccount::configurationText_data()
 {
     QTest::addColumn<QString>("wgIp");
     QTest::addColumn<QString>("dns");
+    QTest::addColumn<QString>("endpoint");
     QTest::addColumn<QString>("addressLine");
     QTest::addColumn<QString>("dnsLine");
+    QTest::addColumn<QString>("endpointLine");
     QTest::newRow("usual") << "10.66.0.2"
                            << "172.16.0.1"
+                           << "192.0.2.1"
                            << "Address = 10.66.0.2/32"
-                           << "DNS = 172.16.0.1";
+                           << "DNS = 172.16.0.1"
+                           << "Endpoint = 192.0.2.1:55888";
     QTest::newRow("empty dns") << "10.66.0.2"
                                << ""
+                               << "192.0.2.1"
                                << "Address = 10.66.0.2/32"
-                               << "DNS = ";
+                               << "DNS = "
+                               << "Endpoint = 192.0.2.1:55888";
     QTest::newRow("empty address") << ""
                                    << "172.16.0.1"
+                                   << "192.0.2.1"
                                    << "Address = /32"
-                                   << "DNS = 172.16.0.1";
+                                   << "DNS = 172.16.0.1"
+                                   << "Endpoint = 192.0.2.1:55888";
+    // Values are inserted as they are, placeholders and all.
+    QTest::newRow("placeholders in the values") << "10.66.%1"
+                                                << "%2"
+                                                << "vpn%1.example"
+                                                << "Address = 10.66.%1/32"
+                                                << "DNS = %2"
+                                                << "Endpoint = vpn%1.example:55888";
 }
 
 void TestAccount::configurationText()
 {
     QFETCH(QString, wgIp);
     QFETCH(QString, dns);
+    QFETCH(QString, endpoint);
     QFETCH(QString, addressLine);
     QFETCH(QString, dnsLine);
+    QFETCH(QString, endpointLine);
     const Account a = account(7, QStringLiteral("Enabled"), wgIp);
     QCOMPARE(a.wgPublicKey(), Account::fixedPeerPublicKey());
     const QString expected = QStringLiteral("[Interface]\n"
                                             "PrivateKey = cHJpdmF0ZS1rZXktb2YtdGhlLWNsaWVudC0wMDAwMDA9\n")
         + addressLine + QLatin1Char('\n') + dnsLine + QStringLiteral("\n\n[Peer]\nPublicKey = ")
-        + Account::fixedPeerPublicKey()
-        + QStringLiteral("\nAllowedIPs = 0.0.0.0/0, ::/0\nEndpoint = 192.0.2.1:55888\n");
-    QCOMPARE(a.configuration(QStringLiteral("192.0.2.1"), dns), expected);
+        + Account::fixedPeerPublicKey() + QStringLiteral("\nAllowedIPs = 0.0.0.0/0, ::/0\n") + endpointLine
+        + QLatin1Char('\n');
+    QCOMPARE(a.configuration(endpoint, dns), expected);
 }
 
 void TestAccount::lineBreaksAreRefused_data()

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -19,10 +20,12 @@ class TestServiceController : public QObject
 private slots:
     void bufferedCommandsFollowInit();
     void reconnectionSendsNoSecondInit();
+    void checkTimerRunsOnlyWhileLinkIsDown();
     void initialStatusOnceAfterConnection();
     void initialStatusOnceWithoutService();
     void initialStatusByTimerWhenNobodyAnswers();
     void receivedMessagesLoseTheirTerminator();
+    void startCommandLoggedWithFileNames_data();
     void startCommandLoggedWithFileNames();
     void emptyCommandIsNotSent();
     void inactiveControllerDoesNothing();
@@ -67,6 +70,31 @@ void TestServiceController::reconnectionSendsNoSecondInit()
     service.send(QStringLiteral("finished:1,0,dns\n"));
     QVERIFY(output.wait());
     QCOMPARE(output.first().first().toString(), QStringLiteral("finished:1,0,dns"));
+}
+
+void TestServiceController::checkTimerRunsOnlyWhileLinkIsDown()
+{
+    FakeService service;
+    ServiceController controller(true, nullptr, service.port(), interval);
+    auto *checkTimer = controller.findChild<QTimer *>();
+    QVERIFY(checkTimer);
+    QVERIFY(checkTimer->isActive());
+    QTRY_VERIFY(controller.isConnected());
+    // An idle client with a working link is woken by nothing of the link's own.
+    QVERIFY(!checkTimer->isActive());
+    QVERIFY(!controller.isForceQuit());
+
+    QSignalSpy lost(&controller, &ServiceController::disconnected);
+    service.hangUp();
+    QVERIFY(lost.wait());
+    QVERIFY(checkTimer->isActive());
+    QTRY_COMPARE(service.connections, 2);
+    QTRY_VERIFY(controller.isConnected());
+    QVERIFY(!checkTimer->isActive());
+
+    controller.forceQuit();
+    QVERIFY(!checkTimer->isActive());
+    QVERIFY(controller.isForceQuit());
 }
 
 void TestServiceController::initialStatusOnceAfterConnection()
@@ -138,20 +166,37 @@ void TestServiceController::receivedMessagesLoseTheirTerminator()
     QVERIFY(log.contains(QStringLiteral("ServiceController: Received data: [dns: two blanks]")));
 }
 
+void TestServiceController::startCommandLoggedWithFileNames_data()
+{
+    QTest::addColumn<bool>("buffered");
+    QTest::addColumn<QStringList>("lines");
+    const QString shown = QStringLiteral("start: openvpn --config a.ovpn");
+    QTest::newRow("sent at once") << false << QStringList {"ServiceController: Send data: [" + shown + "]"};
+    QTest::newRow("buffered first") << true
+                                    << QStringList {"data will be buffered: " + shown,
+                                                    "ServiceController: Save data in buffer: " + shown,
+                                                    "ServiceController: Send data: [" + shown + "]"};
+}
+
 void TestServiceController::startCommandLoggedWithFileNames()
 {
+    QFETCH(bool, buffered);
+    QFETCH(QStringList, lines);
     FakeService service;
-    ServiceController controller(true, nullptr, service.port(), interval);
-    QTRY_VERIFY(controller.isConnected());
-
     LogCapture log;
+    ServiceController controller(true, nullptr, service.port(), interval);
+    if (!buffered)
+        QTRY_VERIFY(controller.isConnected());
+
     const QString command = QStringLiteral(
         "start: \"/opt/vpn/openvpn/bin/openvpn\" \"--config\" \"/home/u/.local/share/vpn/config/a.ovpn\"");
     controller.sendCommand(command);
     // The list is compared whole: the service may not even have the first command yet.
     QTRY_COMPARE(service.frames, (QStringList {init, command}));
-    QVERIFY(log.contains(QStringLiteral("ServiceController: Send data: [start: openvpn --config a.ovpn]")));
+    for (const QString &line : qAsConst(lines))
+        QVERIFY2(log.contains(line), qPrintable(line));
     QVERIFY(!log.contains(QStringLiteral("/opt/vpn")));
+    QVERIFY(!log.contains(QStringLiteral("/home/u")));
 }
 
 void TestServiceController::emptyCommandIsNotSent()

@@ -16,6 +16,7 @@ private slots:
     void reports_data();
     void reports();
     void reportsReachOnlyTheirTag();
+    void lateEndOfAnEarlierProcess();
     void sequentialRunsDoNotOvertake();
     void unreportedStartGoesToTheNextService();
 };
@@ -79,6 +80,10 @@ void TestServiceProcess::reports_data()
         << running << "finished:12,143,openvpn" << notRunning << "finished" << 143;
     QTest::newRow("finished without a start")
         << notRunning << "finished:12,0,openvpn" << notRunning << "finished" << 0;
+    QTest::newRow("end of a process never reported started, while starting")
+        << starting << "finished:12,0,openvpn" << notRunning << "finished" << 0;
+    QTest::newRow("refused start while starting")
+        << starting << "started:0,1,openvpn" << notRunning << "error" << 1;
     QTest::newRow("started while running") << running << "started:13,0,openvpn" << running << "started" << 0;
     QTest::newRow("other tag") << starting << "finished:12,1,dns" << starting << "" << 0;
     QTest::newRow("tag differs in case") << starting << "finished:12,1,OpenVPN" << starting << "" << 0;
@@ -109,6 +114,45 @@ void TestServiceProcess::reports()
         QCOMPARE(error.first().first().toInt(), value);
     if (signal == QLatin1String("finished"))
         QCOMPARE(finished.first().first().toInt(), value);
+}
+
+// A run ends only with its own process: not with the late end of an earlier
+// run (reported started before this start), nor, once its own process is
+// known, with the end of another.
+void TestServiceProcess::lateEndOfAnEarlierProcess()
+{
+    {
+        FakeService service;
+        ServiceController controller(true, nullptr, service.port(), 300);
+        QTRY_VERIFY(controller.isConnected());
+        ServiceProcess earlier(QStringLiteral("wireguard-service"));
+        earlier.start(QStringList {QStringLiteral("/opt/vpn/wireguard-service")});
+        service.send(QStringLiteral("started:12,0,wireguard-service\n"));
+        QTRY_COMPARE(earlier.state(), ServiceProcess::Running);
+        ServiceProcess next(QStringLiteral("wireguard-service"));
+        QSignalSpy nextFinished(&next, &ServiceProcess::finished);
+        next.start(QStringList {QStringLiteral("/opt/vpn/wireguard-service")});
+        service.send(QStringLiteral("finished:12,0,wireguard-service\n"));
+        QTRY_COMPARE(earlier.state(), ServiceProcess::NotRunning);
+        QCOMPARE(next.state(), ServiceProcess::Starting);
+        QCOMPARE(nextFinished.count(), 0);
+        QVERIFY(!controller.programRunning(QStringLiteral("wireguard-service"), 12));
+    }
+
+    ServiceController controller(false);
+    ServiceProcess process(QStringLiteral("wireguard-service"));
+    QSignalSpy finished(&process, &ServiceProcess::finished);
+    process.setState(ServiceProcess::Starting);
+    emit controller.processOutput(QStringLiteral("started:13,0,wireguard-service"));
+    QCOMPARE(process.processId(), 13);
+    emit controller.processOutput(QStringLiteral("finished:12,0,wireguard-service"));
+    QCOMPARE(process.state(), ServiceProcess::Running);
+    QCOMPARE(finished.count(), 0);
+    emit controller.processOutput(QStringLiteral("finished:13,143,wireguard-service"));
+    QCOMPARE(process.state(), ServiceProcess::NotRunning);
+    QCOMPARE(process.processId(), 0);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), 143);
 }
 
 void TestServiceProcess::reportsReachOnlyTheirTag()
@@ -152,6 +196,7 @@ void TestServiceProcess::sequentialRunsDoNotOvertake()
     // A refused start ends the run too.
     service.send(QStringLiteral("started:0,2,dns\n"));
     QTRY_COMPARE(service.frames, (QStringList {"init: connection", vpn, user, reset}));
+    service.send(QStringLiteral("started:22,0,dns\n"));
     service.send(QStringLiteral("finished:22,0,dns\n"));
     QTRY_COMPARE(process.state(), ServiceProcess::NotRunning);
     process.start(QStringList {QStringLiteral("/opt/vpn/dns"), QStringLiteral("user")});

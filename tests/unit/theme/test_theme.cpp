@@ -1,5 +1,6 @@
 #include "theme.h"
 
+#include <QImageReader>
 #include <QtTest>
 
 #include <unistd.h>
@@ -62,6 +63,8 @@ private slots:
         QCOMPARE(theme.iconSource("vpn", false), QString("qrc:/resources/icons/vpn.png"));
         QCOMPARE(theme.themePropertiesMap().size(), 52);
         QCOMPARE(theme.themePropertiesMap().value("settingsPageShowLogs").data(), QVariant(true));
+        // The editor's "Use dark style" shows the light style in use.
+        QCOMPARE(theme.themePropertiesMap().value("appPropertyDarkStyle").data(), QVariant(false));
     }
 
     // Every text property of the table is a QML property of the same name, and
@@ -162,8 +165,12 @@ private slots:
         QCOMPARE(theme.generalHeaderActiveColor(), QString());
         // The folder of a file read with branding enabled is the branding folder.
         QCOMPARE(theme.brandingDirPath(), brandingDir());
+        // The editor's "Use dark style" shows the style in use, read as text like every value.
         if (loaded)
-            QCOMPARE(theme.themePropertiesMap().value("appPropertyDarkStyle").data(), QVariant("true"));
+            QCOMPARE(theme.themePropertiesMap().value("appPropertyDarkStyle").data(),
+                     QVariant(darkStyle ? "true" : "false"));
+        else
+            QCOMPARE(theme.themePropertiesMap().value("appPropertyDarkStyle").data(), QVariant(darkStyle));
     }
 
     void disabledBrandingWarns()
@@ -237,8 +244,15 @@ private slots:
         ThemeProperty logo = theme.themePropertiesMap().value("generalLogoFileName");
         logo.setData(fileUrl(pickedLogo));
         theme.themePropertyChanged(logo);
+        // A JPEG background is kept as a PNG, as its name in the theme says.
+        const QString pickedBackground = dir.filePath("picked/background.jpg");
+        {
+            QImage jpeg(16, 16, QImage::Format_RGB32);
+            jpeg.fill(Qt::red);
+            QVERIFY(jpeg.save(pickedBackground, "JPEG"));
+        }
         ThemeProperty image = theme.themePropertiesMap().value("generalBackgroundImage");
-        image.setData(fileUrl(dir.filePath("missing/background.png")));
+        image.setData(fileUrl(pickedBackground));
         theme.themePropertyChanged(image);
         ThemeProperty dark = theme.themePropertiesMap().value("appPropertyDarkStyle");
         dark.setData(false);
@@ -246,9 +260,8 @@ private slots:
 
         const QString saved = dir.filePath("theme/mytheme.ini");
         QDir().mkpath(QFileInfo(saved).absolutePath());
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Theme: Image '.*background.png' does not exist!$"));
         QVERIFY(theme.save(fileUrl(saved)));
+        QVERIFY(theme.lastError().isEmpty());
 
         {
             QSettings ini(saved, QSettings::IniFormat);
@@ -264,8 +277,12 @@ private slots:
             ini.beginGroup("Style");
             QCOMPARE(ini.childKeys().size(), 52);
         }
-        // The picked logo travels with the theme.
+        // The picked images travel with the theme.
         QCOMPARE(QImage(dir.filePath("theme/resources/logo.png")).pixelColor(0, 0), QColor(Qt::blue));
+        QImageReader savedBackground(dir.filePath("theme/resources/background.png"));
+        QCOMPARE(savedBackground.format(), QByteArray("png"));
+        QCOMPARE(savedBackground.read().size(), QSize(16, 16));
+        QCOMPARE(QDir(dir.filePath("theme")).entryList(QDir::Files), QStringList {"mytheme.ini"});
 
         Theme loaded;
         QSignalSpy dataChanged(&loaded, &Theme::themeDataChanged);
@@ -294,6 +311,176 @@ private slots:
         // Saving again over the loaded theme keeps the copied logo.
         QVERIFY(loaded.save(fileUrl(saved)));
         QCOMPARE(QImage(dir.filePath("theme/resources/logo.png")).pixelColor(0, 0), QColor(Qt::blue));
+
+        // Saved elsewhere, the loaded theme takes its images along.
+        const QString elsewhere = dir.filePath("copy/theme.ini");
+        QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+        QVERIFY(loaded.save(fileUrl(elsewhere)));
+        QCOMPARE(QImage(dir.filePath("copy/resources/logo.png")).pixelColor(0, 0), QColor(Qt::blue));
+        QVERIFY(QFile::exists(dir.filePath("copy/resources/background.png")));
+        Theme copy;
+        QVERIFY(copy.load(fileUrl(elsewhere)));
+        QCOMPARE(copy.generalLogoFileName(), "file:///" + dir.filePath("copy/resources/logo.png"));
+    }
+
+    // A failed save leaves what was there: no theme file pointing at images
+    // that were never written, and an earlier theme untouched.
+    void failedSaveWritesNothing_data()
+    {
+        QTest::addColumn<QString>("logo");
+        QTest::addColumn<bool>("blockResources");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("picked logo gone")
+            << "gone.png" << false << "^Theme: Image '.*gone.png' does not exist!$";
+        QTest::newRow("picked logo not an image")
+            << "text.png" << false << "^Theme: Image '.*text.png' cannot be read$";
+        QTest::newRow("resources folder cannot be made")
+            << "logo.png" << true << "^Theme: Can't write theme file '.*theme.ini'$";
+    }
+
+    void failedSaveWritesNothing()
+    {
+        QFETCH(QString, logo);
+        QFETCH(bool, blockResources);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writeImage(dir.filePath("picked/logo.png"), Qt::green);
+        writeFile(dir.filePath("picked/text.png"), "no picture here");
+        const QString target = dir.filePath("theme/theme.ini");
+        writeFile(target, "[Main]\nbrandingEnabled=true\n");
+        if (blockResources)
+            writeFile(dir.filePath("theme/resources"), "a file where the folder would go");
+
+        Theme theme;
+        ThemeProperty property = theme.themePropertiesMap().value("generalLogoFileName");
+        property.setData(fileUrl(dir.filePath("picked/" + logo)));
+        theme.themePropertyChanged(property);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
+        QVERIFY(!theme.save(fileUrl(target)));
+        QVERIFY(QRegularExpression(message.mid(8)).match(theme.lastError()).hasMatch());
+
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("[Main]\nbrandingEnabled=true\n"));
+        QStringList expected {"theme.ini"};
+        if (blockResources)
+            expected.prepend("resources");
+        QCOMPARE(
+            QDir(dir.filePath("theme")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            expected);
+    }
+
+    // Load refuses a file as a whole when any part of it is wrong; a file
+    // with only some of the keys is a theme.
+    void loadChecksTheWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+
+        QByteArray png;
+        {
+            QImage image(4, 4, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        QTest::newRow("picture") << png << "it is not an INI file";
+        QTest::newRow("empty") << QByteArray() << "it holds no theme";
+        QTest::newRow("JSON") << QByteArray("{\"generalBackgroundColor\": \"#ffffff\"}\n")
+                              << "it holds no theme";
+        QTest::newRow("shell script") << QByteArray("#!/bin/sh\nrm -rf /tmp/x\n") << "it holds no theme";
+        QTest::newRow("key outside a section")
+            << QByteArray("generalBackgroundColor=#ffffff\n") << "unknown key 'generalBackgroundColor'";
+        QTest::newRow("unknown section")
+            << QByteArray("[Colors]\nred=#ff0000\n") << "unknown section 'Colors'";
+        QTest::newRow("unknown style key") << QByteArray("[Style]\ngeneralBackgroundColour=#ffffff\n")
+                                           << "unknown key 'Style/generalBackgroundColour'";
+        QTest::newRow("unknown main key")
+            << QByteArray("[Main]\nbranding=true\n") << "unknown key 'Main/branding'";
+        QTest::newRow("main flag not bool")
+            << QByteArray("[Main]\ndarkStyle=yes\n") << "'Main/darkStyle' is not true or false";
+        QTest::newRow("invalid colour") << QByteArray("[Style]\ngeneralBackgroundColor=#12345\n")
+                                        << "'Style/generalBackgroundColor' is not a colour";
+        QTest::newRow("empty colour")
+            << QByteArray("[Style]\ngeneralTabFontColor=\n") << "'Style/generalTabFontColor' is not a colour";
+        QTest::newRow("opacity above 1") << QByteArray("[Style]\ngeneralLabelOpacity=2\n")
+                                         << "'Style/generalLabelOpacity' is not an opacity from 0 to 1";
+        QTest::newRow("opacity not a number") << QByteArray("[Style]\ngeneralLabelOpacity=half\n")
+                                              << "'Style/generalLabelOpacity' is not an opacity from 0 to 1";
+        QTest::newRow("switch not bool") << QByteArray("[Style]\nsettingsPageShowLogs=1\n")
+                                         << "'Style/settingsPageShowLogs' is not true or false";
+        QTest::newRow("settings icon without picture")
+            << QByteArray("[Style]\nconnectionPageSettingsButtonIconColor=red\n")
+            << "'Style/connectionPageSettingsButtonIconColor' is not auto, black or white";
+        QTest::newRow("missing image") << QByteArray("[Style]\ngeneralLogoFileName=resources/logo.png\n")
+                                       << "'Style/generalLogoFileName' names an image that does not exist";
+        QTest::newRow("missing embedded image")
+            << QByteArray("[Style]\ngeneralLogoFileName=qrc:/resources/icons/nothing.png\n")
+            << "'Style/generalLogoFileName' names an image that does not exist";
+        QTest::newRow("image not a picture")
+            << QByteArray("[Style]\ngeneralBackgroundImage=theme.ini\n")
+            << "'Style/generalBackgroundImage' names a file that is not an image";
+        QTest::newRow("partial theme")
+            << QByteArray("[Main]\ndarkStyle=false\n[Style]\ngeneralLabelOpacity=0.5\n"
+                          "generalBackgroundColor=#80ff0000\n"
+                          "generalRadioButtonBackgroundColor=transparent\n"
+                          "connectionPageSettingsButtonIconColor=auto\n"
+                          "generalLogoFileName=qrc:/resources/icons/vpn.png\n")
+            << QString();
+    }
+
+    void loadChecksTheWholeFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath("theme.ini");
+        writeFile(file, content);
+
+        Theme theme;
+        ThemeProperty edited = theme.themePropertiesMap().value("generalLabelOpacity");
+        edited.setData(0.3);
+        theme.themePropertyChanged(edited);
+        const QMap<QString, ThemeProperty> before = theme.themePropertiesMap();
+        QSignalSpy dataChanged(&theme, &Theme::themeDataChanged);
+        QSignalSpy colourChanged(&theme, &Theme::generalBackgroundColorChanged);
+        if (reason.isEmpty()) {
+            QVERIFY(theme.load(fileUrl(file)));
+            QCOMPARE(dataChanged.count(), 1);
+            QCOMPARE(theme.generalLabelOpacity(), QString("0.5"));
+            QCOMPARE(theme.generalBackgroundColor(), QString("#80ff0000"));
+            QVERIFY(!theme.darkStyle());
+            return;
+        }
+        const QString expected
+            = QString("^Theme: Can't load theme '%1': %2$").arg(QRegularExpression::escape(file), reason);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(expected));
+        QVERIFY(!theme.load(fileUrl(file)));
+        QVERIFY(QRegularExpression(expected.mid(8)).match(theme.lastError()).hasMatch());
+        QCOMPARE(dataChanged.count(), 0);
+        QCOMPARE(colourChanged.count(), 0);
+        QCOMPARE(theme.themePropertiesMap(), before);
+        QCOMPARE(theme.brandingDirPath(), brandingDir());
+    }
+
+    void loadRefusesWhatIsNoFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Theme theme;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Theme: Can't load theme '.*': it is not a readable file$"));
+        QVERIFY(!theme.load(fileUrl(dir.path())));
+
+        const QString large = dir.filePath("large.ini");
+        writeFile(large, "[Main]\n" + QByteArray(2 * 1024 * 1024, '#'));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^Theme: Can't load theme '.*': it is too large to be a theme file$"));
+        QVERIFY(!theme.load(fileUrl(large)));
     }
 
     void saveToUnwritablePlaceFails()
@@ -312,6 +499,7 @@ private slots:
         const QMap<QString, ThemeProperty> before = theme.themePropertiesMap();
         QTest::ignoreMessage(QtWarningMsg, "Theme: File '/nonexistent/theme.ini' does not exist!");
         QVERIFY(!theme.load("file:///nonexistent/theme.ini"));
+        QCOMPARE(theme.lastError(), QString("File '/nonexistent/theme.ini' does not exist!"));
         QCOMPARE(dataChanged.count(), 0);
         QCOMPARE(theme.themePropertiesMap(), before);
         QCOMPARE(theme.brandingDirPath(), brandingDir());

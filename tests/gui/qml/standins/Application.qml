@@ -6,6 +6,8 @@ QtObject {
     property bool themeEditor: false
     property int minimizedMessages: 0
     property var favorites: []
+    property bool wireGuardSupported: true
+    property int wireGuardDataRequests: 0
 
     function windowHeight() { return 650 }
     function desktopSessionUbuntu() { return ubuntu }
@@ -13,7 +15,8 @@ QtObject {
     function runningOnWindows() { return false }
     function runningOnMacOS() { return false }
     function runningOnLinux() { return true }
-    function wireGuardIsSupported() { return true }
+    function wireGuardIsSupported() { return wireGuardSupported }
+    function requestWirequardData() { wireGuardDataRequests++ }
     function scheduleMinimizedMessage() { minimizedMessages++ }
     // As the application does: every list marks the favorite.
     function setFavorite(serverId, set) {
