@@ -11,6 +11,11 @@
 # the demo's for example, already serves it).
 #
 # Exits 77 (skipped) without root or lab.
+#
+# The daemon is kept running as its system unit keeps it (Restart=always): a
+# daemon that ends, or is ended, is started again after 100 ms. The program
+# finds the running daemon's process id in $VPN_E2E_SERVICE_PIDFILE and its
+# log in $VPN_E2E_SERVICE_LOG.
 set -u
 desktop=0
 if [ "${1:-}" = "--desktop" ]; then
@@ -33,11 +38,17 @@ fi
 
 . "$root/tests/lib/desktop.sh"
 work="$(mktemp -d /tmp/e2e-lab.XXXXXX)"
-daemon=""
+pidfile="$work/vpn-service.pid"
+supervisor=""
 cleanup() {
-    if [ -n "$daemon" ]; then
-        kill "$daemon" 2>/dev/null
-        wait "$daemon" 2>/dev/null
+    if [ -n "$supervisor" ]; then
+        touch "$work/stop"
+        # Until the supervisor has seen the stop: a daemon it started just now is ended too.
+        while kill -0 "$supervisor" 2>/dev/null; do
+            [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null
+            sleep 0.2
+        done
+        wait "$supervisor" 2>/dev/null
     fi
     # A killed engine or client leaves the VPN's resolver and the firewall in place.
     ip netns exec vpnlab-cli "$appdir/dns" reset >/dev/null 2>&1
@@ -56,12 +67,22 @@ if [ "$desktop" -eq 1 ]; then
 else
     export QT_QPA_PLATFORM=offscreen
 fi
-ip netns exec vpnlab-cli "$appdir/vpn-service" --port "$port" --log "$work/vpn-service.log" \
-    --state-dir "$work/state" &
-daemon=$!
+# The supervisor ends with this script even when the script itself is killed.
+script=$$
+(
+    while [ ! -e "$work/stop" ] && kill -0 "$script" 2>/dev/null; do
+        ip netns exec vpnlab-cli "$appdir/vpn-service" --port "$port" --log "$work/vpn-service.log" \
+            --state-dir "$work/state" &
+        echo $! >"$pidfile.new" && mv "$pidfile.new" "$pidfile"
+        wait $!
+        [ -e "$work/stop" ] || sleep 0.1
+    done
+) &
+supervisor=$!
 for _ in $(seq 1 100); do
     ip netns exec vpnlab-cli ss -Hltn "sport = :$port" 2>/dev/null | grep -q . && break
     sleep 0.1
 done
 
-VPNLAB_HOME="$work/home" VPN_E2E_SERVICE_PORT="$port" "$root/lab/exec" "$@"
+VPNLAB_HOME="$work/home" VPN_E2E_SERVICE_PORT="$port" VPN_E2E_SERVICE_PIDFILE="$pidfile" \
+    VPN_E2E_SERVICE_LOG="$work/vpn-service.log" "$root/lab/exec" "$@"

@@ -15,6 +15,9 @@ one event per line:
   unlisten           stop listening and drop the connections
   flood PORT N       open N TCP connections and never speak -> "FLOOD k"
   unflood            close them                             -> "UNFLOODED"
+  probe PORT SECONDS connect to 127.0.0.1:PORT again and again for SECONDS, as a
+                     forged engine would, and read what each connection gets
+                                                           -> "PROBE connections=N bytes=M"
 """
 import base64
 import os
@@ -22,6 +25,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 lock = threading.Lock()
 
@@ -135,6 +139,30 @@ def accept_loop(server):
         threading.Thread(target=serve, args=(conn, number), daemon=True).start()
 
 
+def probe(port, seconds):
+    """Connects again and again, reads what each connection is sent, and counts."""
+    end = time.monotonic() + seconds
+    connections = received = 0
+    while time.monotonic() < end:
+        try:
+            conn = socket.create_connection(("127.0.0.1", port), timeout=1)
+        except OSError:
+            time.sleep(0.02)
+            continue
+        connections += 1
+        conn.settimeout(0.2)
+        try:
+            while True:
+                data = conn.recv(4096)
+                if not data:
+                    break
+                received += len(data)
+        except OSError:
+            pass
+        conn.close()
+    say(f"PROBE connections={connections} bytes={received}")
+
+
 for command in sys.stdin:
     words = command.rstrip("\n").split(" ", 2)
     verb = words[0]
@@ -182,6 +210,8 @@ for command in sys.stdin:
                 except OSError:
                     break
             say(f"FLOOD {len(flooded)}")
+        elif verb == "probe":
+            threading.Thread(target=probe, args=(int(words[1]), float(words[2])), daemon=True).start()
         elif verb == "unflood":
             for conn in flooded:
                 try:
