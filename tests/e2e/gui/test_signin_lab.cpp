@@ -55,6 +55,8 @@ private slots:
         QVERIFY(!Settings::instance()->vaildCredentials());
         m_application = std::make_unique<Application>(*qApp);
         QVERIFY(m_application->initialized());
+        // The service check answers after the window is up.
+        QTRY_VERIFY(!m_application->serviceCheckPending());
         QVERIFY2(m_application->serviceIsRunning(), "the lab's vpn-service runs beside the client");
         m_mainWindow = qobject_cast<QQuickWindow *>(m_application->mainWindow());
         m_settingsWindow = windowNamed(QStringLiteral("settingsWindow"));
