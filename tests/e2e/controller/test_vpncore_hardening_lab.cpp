@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QUdpSocket>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -120,15 +121,28 @@ public:
         return said.contains("listening on");
     }
 
+    // Ends the capture once it has seen a last datagram of the test's own,
+    // sent when the network is the user's again: what went out before it is
+    // in the capture then.
     QList<Packet> stop()
     {
-        // What is in flight reaches the capture before it ends.
-        QTest::qWait(500);
+        static const QByteArray marker = "end of capture";
+        QUdpSocket socket;
+        QByteArray output;
+        const QByteArray seen
+            = ' ' + uplinkResolver.toUtf8() + ".9: UDP, length " + QByteArray::number(marker.size());
+        QElapsedTimer timer;
+        timer.start();
+        while (!output.contains(seen) && timer.elapsed() < 10000) {
+            socket.writeDatagram(marker, QHostAddress(uplinkResolver), 9);
+            m_process.waitForReadyRead(200);
+            output += m_process.readAllStandardOutput();
+        }
         m_process.terminate();
         m_process.waitForFinished(5000);
+        output += m_process.readAllStandardOutput();
         QList<Packet> packets;
-        const QStringList lines
-            = QString::fromUtf8(m_process.readAllStandardOutput()).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'));
         for (const QString &line : lines) {
             if (!line.trimmed().isEmpty())
                 packets << parsePacket(line);
