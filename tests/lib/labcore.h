@@ -130,6 +130,37 @@ inline qint64 servicePid()
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
 }
 
+// The daemon listens on its port.
+inline bool serviceListening()
+{
+    return !run(QStringLiteral("ss"),
+                {QStringLiteral("-Hltn"), QStringLiteral("sport = :%1").arg(servicePort())})
+                .trimmed()
+                .isEmpty();
+}
+
+// While it lives (or until release()), an ended daemon is not started again.
+class ServiceRestartHold
+{
+public:
+    ServiceRestartHold()
+    {
+        QFile file(qEnvironmentVariable("VPN_E2E_SERVICE_HOLD"));
+        m_held = file.open(QIODevice::WriteOnly);
+    }
+    ~ServiceRestartHold() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_held)
+            QFile::remove(qEnvironmentVariable("VPN_E2E_SERVICE_HOLD"));
+        m_held = false;
+    }
+
+private:
+    bool m_held = false;
+};
+
 inline QByteArray serviceLog()
 {
     QFile file(qEnvironmentVariable("VPN_E2E_SERVICE_LOG"));

@@ -15,7 +15,8 @@
 # The daemon is kept running as its system unit keeps it (Restart=always): a
 # daemon that ends, or is ended, is started again after 100 ms. The program
 # finds the running daemon's process id in $VPN_E2E_SERVICE_PIDFILE and its
-# log in $VPN_E2E_SERVICE_LOG.
+# log in $VPN_E2E_SERVICE_LOG; while it makes the file $VPN_E2E_SERVICE_HOLD,
+# an ended daemon is not started again.
 set -u
 desktop=0
 if [ "${1:-}" = "--desktop" ]; then
@@ -76,6 +77,10 @@ script=$$
         echo $! >"$pidfile.new" && mv "$pidfile.new" "$pidfile"
         wait $!
         [ -e "$work/stop" ] || sleep 0.1
+        # A test holds the restart back while the file is there, as a slow restart would.
+        while [ -e "$work/hold" ] && [ ! -e "$work/stop" ] && kill -0 "$script" 2>/dev/null; do
+            sleep 0.1
+        done
     done
 ) &
 supervisor=$!
@@ -85,4 +90,4 @@ for _ in $(seq 1 100); do
 done
 
 VPNLAB_HOME="$work/home" VPN_E2E_SERVICE_PORT="$port" VPN_E2E_SERVICE_PIDFILE="$pidfile" \
-    VPN_E2E_SERVICE_LOG="$work/vpn-service.log" "$root/lab/exec" "$@"
+    VPN_E2E_SERVICE_LOG="$work/vpn-service.log" VPN_E2E_SERVICE_HOLD="$work/hold" "$root/lab/exec" "$@"

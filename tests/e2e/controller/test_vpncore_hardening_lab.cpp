@@ -507,13 +507,17 @@ void TestVpnCoreHardeningLab::nothingLeaksWhileProtected()
 void TestVpnCoreHardeningLab::serviceRestartWhileConnected_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("restarted (SIGTERM)") << int(SIGTERM);
-    QTest::newRow("killed (SIGKILL)") << int(SIGKILL);
+    // The user acts while the service is away (its restart held back until then).
+    QTest::addColumn<bool>("userActs");
+    QTest::newRow("ended (SIGTERM), restarted at once") << int(SIGTERM) << false;
+    QTest::newRow("ended (SIGTERM), the user connects meanwhile") << int(SIGTERM) << true;
+    QTest::newRow("killed (SIGKILL), the user disconnects meanwhile") << int(SIGKILL) << true;
 }
 
 void TestVpnCoreHardeningLab::serviceRestartWhileConnected()
 {
     QFETCH(int, signal);
+    QFETCH(bool, userActs);
     connectAndWait(nlServer);
     QTRY_VERIFY_WITH_TIMEOUT(killSwitchTable(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(resolverConfiguration().contains(vpnDns.toUtf8()), 10000);
@@ -525,27 +529,63 @@ void TestVpnCoreHardeningLab::serviceRestartWhileConnected()
     QSignalSpy lost(m_controller, &ServiceController::disconnected);
     QSignalSpy back(m_controller, &ServiceController::connected);
     QSignalSpy killSwitchEvents(m_core, &VpnCore::killSwitchEventActivated);
+    ServiceRestartHold hold;
+    if (!userActs)
+        hold.release();
+    QVERIFY(hold.held() == userActs);
     bufferedCommands().clear();
     reopenings() = 0;
+    const int logOffset = serviceLog().size();
     ::kill(pid_t(oldService), signal);
     QVERIFY(lost.wait(10000));
     QElapsedTimer down;
     down.start();
-    const int logOffset = serviceLog().size();
-    QTRY_VERIFY_WITH_TIMEOUT(servicePid() != oldService, 5000);
 
-    // While the service is away the user disconnects: the commands wait for it.
-    if (signal == SIGKILL)
-        m_core->disconnectFromVpn();
-    QVERIFY(back.wait(3 * serviceLinkBack));
-    const qint64 linkBack = down.elapsed();
-    std::printf("RESTART %s: service link back %lld ms after it was lost, at reopening %d; %d command(s) "
-                "buffered\n",
-                QTest::currentDataTag(), static_cast<long long>(linkBack), reopenings(),
-                int(bufferedCommands().size()));
+    if (signal == SIGTERM) {
+        // The service ended its engine on the way out and reported it before
+        // it went: the client reports the end, holds the kill switch (nobody
+        // asked for the end) and tells the user; no engine is left.
+        QTRY_COMPARE_WITH_TIMEOUT(m_core->connectionState(), ConnectionState::Id::Disconnected, 10000);
+        QVERIFY(pidsOf(engine()).isEmpty());
+        QVERIFY(killSwitchTable());
+        QCOMPARE(killSwitchEvents.count(), 1);
+    }
+    if (userActs) {
+        if (signal == SIGTERM) {
+            // The user connects again at once: the engine's start waits for the service.
+            m_core->setVpnServerIp(nlServer, QStringLiteral("NL, Amsterdam"));
+            m_core->connectToVpn();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !bufferedCommands().filter(QRegularExpression(QStringLiteral("^start: openvpn "))).isEmpty(),
+                10000);
+        } else {
+            // The engine runs on without the service; the user's disconnection
+            // ends it through its management interface, and what the client
+            // then asks of the service waits for it.
+            m_core->disconnectFromVpn();
+            QTRY_COMPARE_WITH_TIMEOUT(m_core->connectionState(), ConnectionState::Id::Disconnected, 20000);
+        }
+        QVERIFY(!m_controller->isConnected());
+        QVERIFY2(bufferedCommands().size() >= 2, qPrintable(bufferedCommands().join(QLatin1Char('\n'))));
+        hold.release();
+    }
+
+    // Once the service listens again the link is back at the next reopening,
+    // which comes every 3 s while it is down.
+    QTRY_VERIFY_WITH_TIMEOUT(servicePid() != oldService && serviceListening(), 10000);
+    QElapsedTimer listening;
+    listening.start();
+    const int reopeningsBefore = reopenings();
+    if (!m_controller->isConnected())
+        QVERIFY(back.wait(2 * serviceLinkBack));
+    std::printf("RESTART %s: service link back %lld ms after it was lost, %lld ms after the new service "
+                "listened, at reopening %d; %d command(s) buffered\n",
+                QTest::currentDataTag(), static_cast<long long>(down.elapsed()),
+                static_cast<long long>(listening.elapsed()), reopenings(), int(bufferedCommands().size()));
     std::fflush(stdout);
-    // The link is opened again once per 3 s check: back at the first, so within 3 s.
-    QCOMPARE(reopenings(), 1);
+    QVERIFY(reopenings() - reopeningsBefore <= 1);
+    if (!userActs)
+        QCOMPARE(reopenings(), 1);
 
     // What was buffered arrives in order, as the first commands of the new session.
     const QStringList buffered = bufferedCommands();
@@ -566,25 +606,20 @@ void TestVpnCoreHardeningLab::serviceRestartWhileConnected()
     }
 
     if (signal == SIGKILL) {
-        // The engine ran on without the service; the user's disconnection ended it
-        // all the same, and gave the network back.
-        QTRY_COMPARE_WITH_TIMEOUT(m_core->connectionState(), ConnectionState::Id::Disconnected, 20000);
+        // The network is given back through the new service.
         QTRY_VERIFY_WITH_TIMEOUT(!killSwitchTable(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!resolverConfiguration().contains(vpnDns.toUtf8()), 10000);
-    } else {
-        // The service ended its engine on the way out, which ended cleanly: the
-        // client reports the end, holds the kill switch (nobody asked for the
-        // end) and tells the user; no engine is left. The user connects again
-        // through the new service.
-        QTRY_COMPARE_WITH_TIMEOUT(m_core->connectionState(), ConnectionState::Id::Disconnected, 10000);
-        QVERIFY(pidsOf(engine()).isEmpty());
-        QVERIFY(killSwitchTable());
-        QCOMPARE(killSwitchEvents.count(), 1);
-        connectAndWait(nlServer);
-        const QList<qint64> enginesAfter = pidsOf(engine());
-        QCOMPARE(enginesAfter.size(), 1);
-        QVERIFY(enginesAfter != enginesBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(pidsOf(engine()).isEmpty(), 10000);
+        return;
     }
+    // The user's connection goes through the new service.
+    if (userActs)
+        QTRY_COMPARE_WITH_TIMEOUT(m_core->connectionState(), ConnectionState::Id::Connected, connectTimeout);
+    else
+        connectAndWait(nlServer);
+    const QList<qint64> enginesAfter = pidsOf(engine());
+    QCOMPARE(enginesAfter.size(), 1);
+    QVERIFY(enginesAfter != enginesBefore);
 }
 
 void TestVpnCoreHardeningLab::foreignProcessesGetNothing_data()
