@@ -8,6 +8,7 @@
 #include "application.h"
 #include "serverlistmodel.h"
 #include "settings.h"
+#include "settingsinput.h"
 #include "vpncore.h"
 
 #include <QApplication>
@@ -55,7 +56,6 @@ private slots:
         QVERIFY(!Settings::instance()->vaildCredentials());
         m_application = std::make_unique<Application>(*qApp);
         QVERIFY(m_application->initialized());
-        // The service check answers after the window is up.
         QTRY_VERIFY(!m_application->serviceCheckPending());
         QVERIFY2(m_application->serviceIsRunning(), "the lab's vpn-service runs beside the client");
         m_mainWindow = qobject_cast<QQuickWindow *>(m_application->mainWindow());
@@ -139,40 +139,8 @@ private:
         return found;
     }
 
-    void reveal(QQuickItem *target)
-    {
-        QQuickItem *page = item(QStringLiteral("generalPage"));
-        if (!page || !page->isVisible() || !page->isAncestorOf(target))
-            return;
-        auto *content = qvariant_cast<QQuickItem *>(page->property("contentItem"));
-        const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
-        const qreal maximum = page->property("contentHeight").toReal() - page->height();
-        page->setProperty("contentY", qBound(0.0, y - 40, qMax(0.0, maximum)));
-        QTest::qWait(50);
-    }
-
-    void click(QQuickItem *target)
-    {
-        QVERIFY(target);
-        reveal(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(target->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QTest::qWait(20);
-    }
-
-    void type(QQuickItem *inputField, const QString &text)
-    {
-        QVERIFY(inputField);
-        auto *field = qvariant_cast<QQuickItem *>(inputField->property("field"));
-        click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        QMetaObject::invokeMethod(field, "selectAll");
-        QTest::keyClick(m_settingsWindow, Qt::Key_Backspace);
-        const QByteArray keys = text.toLatin1();
-        for (const char key : keys)
-            QTest::keyClick(m_settingsWindow, key);
-        QCOMPARE(field->property("text").toString(), text);
-    }
+    static void click(QQuickItem *target) { SettingsInput::click(target); }
+    static void type(QQuickItem *inputField, const QString &text) { SettingsInput::type(inputField, text); }
 
     std::unique_ptr<Application> m_application;
     QQuickWindow *m_mainWindow = nullptr;

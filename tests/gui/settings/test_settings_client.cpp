@@ -7,6 +7,7 @@
 #include "autostart.h"
 #include "logger.h"
 #include "settings.h"
+#include "settingsinput.h"
 #include "systemtray.h"
 #include "update.h"
 #include "vpncore.h"
@@ -427,41 +428,8 @@ private:
         QTRY_VERIFY(!m_settingsWindow->isVisible());
     }
 
-    // Brings an item of the scrolling page into view.
-    void reveal(QQuickItem *target)
-    {
-        QQuickItem *page = item("generalPage");
-        if (!page || !page->isVisible() || !page->isAncestorOf(target))
-            return;
-        auto *content = qvariant_cast<QQuickItem *>(page->property("contentItem"));
-        const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
-        const qreal maximum = page->property("contentHeight").toReal() - page->height();
-        page->setProperty("contentY", qBound(0.0, y - 40, qMax(0.0, maximum)));
-        QTest::qWait(50);
-    }
-
-    void click(QQuickItem *target)
-    {
-        QVERIFY(target);
-        reveal(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(target->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QTest::qWait(20);
-    }
-
-    void type(QQuickItem *inputField, const QString &text)
-    {
-        auto *field = qvariant_cast<QQuickItem *>(inputField->property("field"));
-        QVERIFY(field);
-        click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        QMetaObject::invokeMethod(field, "selectAll");
-        QTest::keyClick(m_settingsWindow, Qt::Key_Backspace);
-        const QByteArray keys = text.toLatin1();
-        for (const char key : keys)
-            QTest::keyClick(m_settingsWindow, key);
-        QCOMPARE(field->property("text").toString(), text);
-    }
+    static void click(QQuickItem *target) { SettingsInput::click(target); }
+    static void type(QQuickItem *inputField, const QString &text) { SettingsInput::type(inputField, text); }
 
     // As a person does: open the list, walk to the language, take it.
     void pickLanguage(const QString &name)
