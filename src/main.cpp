@@ -39,6 +39,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    // The widgets (tray menu, notification balloon, message boxes) paint with
+    // the raster engine: without this, the first widget window makes the X11
+    // platform initialise OpenGL to choose its visual, which maps the GL
+    // driver (with llvmpipe some 45 MB) into a client that never draws a
+    // widget with OpenGL.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     qputenv("QML_DISABLE_DISK_CACHE", "1");
 
     QApplication application(argc, argv);
