@@ -65,6 +65,9 @@ qint64 TcpServer::write(const char *text)
     if (!isOpen() || !text)
         return 0;
     const qint64 written = m_socket->write(text);
+    // Out now rather than at the next pass of the event loop: the engine
+    // answers each command before the next one is sent.
+    m_socket->flush();
     return written < 0 ? 0 : written;
 }
 
