@@ -93,11 +93,6 @@ void MultiPing::startProbe(const QString &ip)
     probe->start(ip, probeTimeoutMs, echoRequestCount);
 }
 
-void MultiPing::onPingFinished(bool success, uint value)
-{
-    handleResult(qobject_cast<NativePing *>(sender()), success, value);
-}
-
 void MultiPing::handleResult(NativePing *probe, bool success, uint value)
 {
     const auto found = m_probeIndex.find(probe);

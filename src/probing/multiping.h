@@ -44,10 +44,6 @@ signals:
     void requestFinished(const QString &ip, ushort value);
     void lastRequestFinished(const QStringList &data);
 
-private slots:
-    // The result of the probe that sent it.
-    void onPingFinished(bool success, uint value);
-
 private:
     using Probes = std::list<QPair<QString, NativePing *>>;
 

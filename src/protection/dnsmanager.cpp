@@ -129,18 +129,19 @@ QVector<DnsManager::Service> DnsManager::servicesFromListing(const QString &outp
                 portLine.chop(1);
             const int device = portLine.lastIndexOf(devicePrefix);
             const QString deviceName = device < 0 ? QString() : portLine.mid(device + devicePrefix.size());
-            if (isDnsToolDeviceName(deviceName) && services.size() == maxServices) {
-                qWarning().noquote() << QStringLiteral(
-                                            "DnsManager: More than %1 network services, the rest left out")
-                                            .arg(maxServices);
-                break;
-            }
-            if (isDnsToolDeviceName(deviceName))
+            if (isDnsToolDeviceName(deviceName)) {
+                if (services.size() == maxServices) {
+                    qWarning().noquote()
+                        << QStringLiteral("DnsManager: More than %1 network services, the rest left out")
+                               .arg(maxServices);
+                    break;
+                }
                 services.append({deviceName, serviceName});
-            else if (!deviceName.isEmpty())
+            } else if (!deviceName.isEmpty()) {
                 qWarning().noquote()
                     << QStringLiteral("DnsManager: Device '%1' left out: the DNS tool takes no such name")
                            .arg(deviceName);
+            }
             continue;
         }
         // A service line: its order number in parentheses, a blank and the name.

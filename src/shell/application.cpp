@@ -254,12 +254,6 @@ void Application::onServiceCheckFinished(bool running)
         onInitialConnectionStatusChanged();
 }
 
-QString Application::serviceExecutablePath() const
-{
-    const QString path = Utils::platformExecutable(QStringLiteral("vpn-service"), true);
-    return Utils::processIsRunning(Utils::programPattern(path), true) ? path : QString();
-}
-
 QString Application::applicationDirPath() const
 {
     return QCoreApplication::applicationDirPath();

@@ -60,7 +60,6 @@ public:
     // the window does not wait for it: false until serviceCheckFinished().
     bool serviceIsRunning() const { return m_serviceRunning; }
     bool serviceCheckPending() const { return m_serviceCheck != nullptr; }
-    QString serviceExecutablePath() const;
     QWindow *mainWindow() const;
     void invokeMethodInQml(const QString &name);
     void setErrorMode(const QString &text);

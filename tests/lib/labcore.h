@@ -1,10 +1,11 @@
 #pragma once
 
-// What the end-to-end tests of the connection controller share: running a
-// program of the lab's client machine, looking at its firewall, resolver,
-// routes and processes, and the account the tests sign in with. Every call
+// What the end-to-end tests of the connection controller share beyond the
+// probes of labprobe.h: the lab's addresses, the machine's whole network
+// state, the account the tests sign in with and the test's own daemon. Every call
 // blocks for at most the program's 30 s.
 
+#include "labprobe.h"
 #include "settings.h"
 
 #include <QByteArray>
@@ -17,6 +18,12 @@
 
 namespace LabCore {
 
+using LabProbe::killSwitchTable;
+using LabProbe::pidsOf;
+using LabProbe::pings;
+using LabProbe::resolverConfiguration;
+using LabProbe::run;
+
 inline const QString userIp = QStringLiteral("192.168.77.2");
 inline const QString nlServer = QStringLiteral("10.200.3.1");
 inline const QString deServer = QStringLiteral("10.200.2.1");
@@ -25,33 +32,6 @@ inline const QString vpnDns = QStringLiteral("172.16.0.1");
 inline const QString uplinkResolver = QStringLiteral("192.168.77.1");
 inline const QString uplinkIpv6 = QStringLiteral("fd00:77::1");
 constexpr int connectTimeout = 40000;
-
-inline QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromLocal8Bit(process.readAll());
-}
-
-inline QByteArray resolverConfiguration()
-{
-    QFile file(QStringLiteral("/etc/resolv.conf"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool killSwitchTable()
-{
-    int code = -1;
-    run(QStringLiteral("nft"),
-        {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"),
-         QStringLiteral("veltranovpn_killswitch")},
-        &code);
-    return code == 0;
-}
 
 // Everything of the machine's network state that a connection changes and
 // must give back: firewall, routes and policy rules of both families, links,
@@ -75,25 +55,6 @@ inline QString networkState()
         }
     }
     return state + QString::fromUtf8(resolverConfiguration());
-}
-
-inline bool pings(const QString &address)
-{
-    int code = -1;
-    run(QStringLiteral("ping"),
-        {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("1"), address},
-        &code);
-    return code == 0;
-}
-
-inline QList<qint64> pidsOf(const QString &pattern)
-{
-    QList<qint64> pids;
-    const QStringList lines = run(QStringLiteral("pgrep"), {QStringLiteral("-f"), pattern})
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines)
-        pids << line.trimmed().toLongLong();
-    return pids;
 }
 
 inline QString openVpnEngine(const QString &appDir)

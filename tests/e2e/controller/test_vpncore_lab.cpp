@@ -8,7 +8,7 @@
 //
 // The program also serves as that killed client ("--hold") and as the next
 // start ("--repair").
-#include "labprobe.h"
+#include "labcore.h"
 #include "logger.h"
 #include "networkapi.h"
 #include "servicecontroller.h"
@@ -28,40 +28,16 @@
 #include <csignal>
 #include <cstdio>
 
-using namespace LabProbe;
+using namespace LabCore;
 
 namespace {
-const QString userIp = QStringLiteral("192.168.77.2");
-const QString nlServer = QStringLiteral("10.200.3.1");
 const QString usServer = QStringLiteral("10.200.1.1");
-const QString deFastest = QStringLiteral("10.200.2.1");
-const QString vpnDns = QStringLiteral("172.16.0.1");
-// On the user's own network: reachable only outside the tunnel.
-const QString uplinkResolver = QStringLiteral("192.168.77.1");
-constexpr int connectTimeout = 40000;
+const QString deFastest = deServer;
 
 QString engineOf(NetworkProtocol protocol)
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    return protocol == NetworkProtocol::WireGuard ? dir + QStringLiteral("/wireguard/bin/wireguard-service")
-                                                  : dir + QStringLiteral("/openvpn/bin/openvpn");
-}
-
-void useAccount(Settings *settings, int protocol, bool killSwitch)
-{
-    settings->setUserName(QStringLiteral("alice"));
-    settings->setPassword(QStringLiteral("alice-pass"));
-    settings->setNetworkProtocol(protocol);
-    settings->setUdpPortIndex(0);
-    settings->setTcpPortIndex(0);
-    settings->setKillswitchEnabled(killSwitch);
-    settings->setAllowAccessToLocalDevices(false);
-    settings->setIpv6Enabled(true);
-}
-
-quint16 servicePort()
-{
-    return quint16(qEnvironmentVariableIntValue("VPN_E2E_SERVICE_PORT"));
+    return protocol == NetworkProtocol::WireGuard ? wireGuardEngine(dir) : openVpnEngine(dir);
 }
 
 // The client killed while connected: connects with kill switch and DNS,
