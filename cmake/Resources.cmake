@@ -22,3 +22,41 @@ function(vpn_generate_qrc out)
     file(CONFIGURE OUTPUT "${qrc}" CONTENT "${text}")
     set(${out} "${qrc}" PARENT_SCOPE)
 endfunction()
+
+# Compiles every QML and JavaScript file of a resource file ahead of time
+# (qmlcachegen) and gives the sources to build in its place: the compiled
+# units, their loader and the same resources under another name (the loader
+# initialises them under the original name). The QML sources stay in the
+# resources: the engine takes a compiled unit where one matches the running
+# Qt and compiles the source otherwise (another Qt version, or a directory
+# import, which lists the files).
+#   vpn_compile_qml(<out-variable> <qrc>)
+function(vpn_compile_qml out qrc)
+    get_target_property(qmake Qt5::qmake IMPORTED_LOCATION)
+    get_filename_component(qt_bin "${qmake}" DIRECTORY)
+    set(qmlcachegen "${qt_bin}/qmlcachegen")
+    get_target_property(rcc ${Qt5Core_RCC_EXECUTABLE} IMPORTED_LOCATION)
+    get_filename_component(base "${qrc}" NAME_WE)
+    set(renamed "${CMAKE_CURRENT_BINARY_DIR}/${base}_sources.qrc")
+    configure_file("${qrc}" "${renamed}" COPYONLY)
+    execute_process(COMMAND "${rcc}" -list "${qrc}" OUTPUT_VARIABLE listed)
+    string(REGEX REPLACE "[\r\n]+" ";" listed "${listed}")
+    set(units)
+    foreach(file ${listed})
+        if(file MATCHES "\\.(qml|js|mjs)$")
+            file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${file}")
+            string(REGEX REPLACE "[/.]" "_" name "${relative}")
+            set(unit "${CMAKE_CURRENT_BINARY_DIR}/qmlcache/${name}.cpp")
+            add_custom_command(OUTPUT "${unit}"
+                COMMAND "${qmlcachegen}" "--resource=${qrc}" "${file}" -o "${unit}"
+                DEPENDS "${file}" "${qrc}" VERBATIM)
+            list(APPEND units "${unit}")
+        endif()
+    endforeach()
+    # qmlcachegen writes a loader when the output is named like this.
+    set(loader "${CMAKE_CURRENT_BINARY_DIR}/qmlcache/qmlcache_loader.cpp")
+    add_custom_command(OUTPUT "${loader}"
+        COMMAND "${qmlcachegen}" "--resource-file-mapping=${qrc}=${renamed}" "${qrc}" -o "${loader}"
+        DEPENDS "${qrc}" VERBATIM)
+    set(${out} "${renamed}" ${units} "${loader}" PARENT_SCOPE)
+endfunction()
