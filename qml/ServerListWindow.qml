@@ -6,6 +6,7 @@ import "controls"
 // field, three tabs (keys 1, 2 and 3) and one list per tab.
 Popup {
     id: window
+    objectName: "serverListWindow"
 
     readonly property alias currentTab: tabBar.currentIndex
     readonly property alias searchPhrase: searchField.searchPhrase

@@ -11,6 +11,7 @@ import "controls"
 // read again every time the window is shown.
 Window {
     id: settingsWindow
+    objectName: "settingsWindow"
 
     readonly property int udpProtocol: 0
     readonly property int tcpProtocol: 1

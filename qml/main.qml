@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3
 import QtGraphicalEffects 1.15
 import DashCircle 1.0
 import ConnectionState 1.0
@@ -36,7 +35,8 @@ ApplicationWindow {
 
     function saveUnsavedData() {
         // The settings window keeps its edits until it is hidden; quitting must not lose them.
-        if (settingsWindow.visible && typeof settingsWindow.saveGeneralSettings === "function")
+        var settingsWindow = settingsWindowLoader.item
+        if (settingsWindow && settingsWindow.visible && typeof settingsWindow.saveGeneralSettings === "function")
             settingsWindow.saveGeneralSettings()
     }
 
@@ -70,6 +70,7 @@ ApplicationWindow {
 
     function raiseSettingsWindow() {
         raiseMainWindow()
+        var settingsWindow = settingsWindowLoader.ready()
         if (settingsWindow.visible && settingsWindow.visibility === Window.Windowed)
             return
         if (settingsWindow.visibility === Window.Minimized) {
@@ -82,7 +83,7 @@ ApplicationWindow {
     }
 
     function openServerList() {
-        serverListWindow.open()
+        serverListLoader.ready().open()
     }
 
     onClosing: {
@@ -113,7 +114,7 @@ ApplicationWindow {
     Connections {
         target: vpnCore
         function onKillSwitchEventActivated() {
-            killSwitchDialog.open()
+            killSwitchDialogLoader.ready().open()
         }
         function onVpnConnectionErrorTextChanged() {
             if (vpnCore.vpnConnectionErrorText !== "")
@@ -122,7 +123,8 @@ ApplicationWindow {
         function onVpnConnectedChanged() {
             connectButton.hideToolTip()
             // The reconnection is up: the notice of the drop has served.
-            if (vpnCore.vpnConnected && killSwitchDialog.visible)
+            var killSwitchDialog = killSwitchDialogLoader.item
+            if (vpnCore.vpnConnected && killSwitchDialog && killSwitchDialog.visible)
                 killSwitchDialog.close()
         }
     }
@@ -262,34 +264,30 @@ ApplicationWindow {
             height: 50
             onClicked: mainWindow.raiseSettingsWindow()
 
-            SettingsWindow {
-                id: settingsWindow
-                objectName: "settingsWindow"
+            // The settings window ("settingsWindow"), a window of its own.
+            BackgroundLoader {
+                id: settingsWindowLoader
+                source: "SettingsWindow.qml"
             }
         }
     }
 
-    ServerListWindow {
-        id: serverListWindow
-        objectName: "serverListWindow"
-        x: 0
-        y: header.height
-        width: mainWindow.width
-        height: mainWindow.height - header.height - footer.height
+    // The server list ("serverListWindow"), a popup over the window between
+    // the header and the settings bar, and the kill switch notice
+    // ("killSwitchDialog"): built after the first frame.
+    BackgroundLoader {
+        id: serverListLoader
+        source: "ServerListWindow.qml"
+        onLoaded: {
+            item.x = 0
+            item.y = Qt.binding(function() { return header.height })
+            item.width = Qt.binding(function() { return mainWindow.width })
+            item.height = Qt.binding(function() { return mainWindow.height - header.height - footer.height })
+        }
     }
 
-    MessageDialog {
-        id: killSwitchDialog
-        objectName: "killSwitchDialog"
-        title: qsTr("Killswitch event")
-        text: qsTr("Connection to Internet is blocked")
-        icon: StandardIcon.Warning
-        modality: Qt.ApplicationModal
-        onVisibleChanged: {
-            if (!visible) {
-                console.log("Restore connection to Internet")
-                vpnCore.disableKillSwitch()
-            }
-        }
+    BackgroundLoader {
+        id: killSwitchDialogLoader
+        source: "KillSwitchDialog.qml"
     }
 }

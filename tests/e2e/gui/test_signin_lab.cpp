@@ -8,6 +8,7 @@
 #include "application.h"
 #include "serverlistmodel.h"
 #include "settings.h"
+#include "quickwindows.h"
 #include "settingsinput.h"
 #include "vpncore.h"
 
@@ -26,16 +27,6 @@ namespace {
 const QString artifacts = QStringLiteral(VPN_ARTIFACTS_DIR);
 const QString server = QStringLiteral("10.200.3.1");
 const QString userIp = QStringLiteral("192.168.77.2");
-
-QQuickWindow *windowNamed(const QString &name)
-{
-    const QWindowList windows = QGuiApplication::allWindows();
-    for (QWindow *window : windows) {
-        if (window->objectName() == name)
-            return qobject_cast<QQuickWindow *>(window);
-    }
-    return nullptr;
-}
 
 bool saveScreenshot(QQuickWindow *window, const QString &name)
 {
@@ -59,7 +50,7 @@ private slots:
         QTRY_VERIFY(!m_application->serviceCheckPending());
         QVERIFY2(m_application->serviceIsRunning(), "the lab's vpn-service runs beside the client");
         m_mainWindow = qobject_cast<QQuickWindow *>(m_application->mainWindow());
-        m_settingsWindow = windowNamed(QStringLiteral("settingsWindow"));
+        m_settingsWindow = QuickWindows::waitNamed(QStringLiteral("settingsWindow"));
         QVERIFY(m_mainWindow && m_settingsWindow);
         // The lab's server list and the user's own address arrive.
         QTRY_VERIFY_WITH_TIMEOUT(m_application->vpnCore()->property("currentIp").toString() == userIp, 30000);

@@ -8,6 +8,7 @@
 #include "application.h"
 #include "labprobe.h"
 #include "logger.h"
+#include "quickwindows.h"
 #include "serverlistmodel.h"
 #include "settings.h"
 #include "systemtray.h"
@@ -179,7 +180,7 @@ void TestClientLab::click(QQuickItem *target, QPointF at)
 void TestClientLab::openServerList(const QString &tab)
 {
     // The list is a popup over the window, not an item of it.
-    QObject *popup = m_window->findChild<QObject *>(QStringLiteral("serverListWindow"));
+    QObject *popup = QuickWindows::waitChild(m_window, QStringLiteral("serverListWindow"));
     QVERIFY(popup);
     clickNamed(QStringLiteral("serverLocation"));
     QTRY_VERIFY(popup->property("opened").toBool());
@@ -328,7 +329,7 @@ void TestClientLab::killSwitchNoticeAfterEngineCrash()
     QCOMPARE(pids.size(), 1);
     ::kill(pid_t(pids.first().toLongLong()), SIGKILL);
 
-    QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("killSwitchDialog"));
+    QObject *dialog = QuickWindows::waitChild(m_window, QStringLiteral("killSwitchDialog"));
     QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), 15000);
     QVERIFY(killSwitchTable());

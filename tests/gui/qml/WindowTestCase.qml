@@ -37,6 +37,11 @@ TestCase {
         window.show()
         window.requestActivate()
         tryVerify(function() { return window.active }, 5000, "the main window is active")
+        // The server list, the settings window and the kill switch notice are built after it.
+        tryVerify(function() {
+            return findChild(window, "serverListWindow") && findChild(window, "settingsWindow")
+                    && findChild(window, "killSwitchDialog")
+        }, 5000, "the windows built in the background")
     }
 
     function cleanup() {

@@ -7,6 +7,7 @@
 #include "autostart.h"
 #include "logger.h"
 #include "settings.h"
+#include "quickwindows.h"
 #include "settingsinput.h"
 #include "systemtray.h"
 #include "update.h"
@@ -45,16 +46,6 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QQuickWindow *windowNamed(const QString &name)
-{
-    const QWindowList windows = QGuiApplication::allWindows();
-    for (QWindow *window : windows) {
-        if (window->objectName() == name)
-            return qobject_cast<QQuickWindow *>(window);
-    }
-    return nullptr;
 }
 
 QQuickItem *rootItem(QQuickWindow *window)
@@ -144,7 +135,7 @@ private slots:
         QVERIFY(m_application->initialized());
         m_mainWindow = qobject_cast<QQuickWindow *>(m_application->mainWindow());
         QVERIFY(m_mainWindow);
-        m_settingsWindow = windowNamed(QStringLiteral("settingsWindow"));
+        m_settingsWindow = QuickWindows::waitNamed(QStringLiteral("settingsWindow"));
         QVERIFY(m_settingsWindow);
     }
 
@@ -300,7 +291,7 @@ private slots:
     {
         const QMap<QString, QString> french = frenchTranslations();
         QVERIFY(french.size() > 80);
-        QObject *serverList = m_mainWindow->findChild<QObject *>(QStringLiteral("serverListWindow"));
+        QObject *serverList = QuickWindows::waitChild(m_mainWindow, QStringLiteral("serverListWindow"));
         QVERIFY(serverList);
         QMetaObject::invokeMethod(m_mainWindow, "openServerList");
         QTRY_VERIFY(serverList->property("opened").toBool());

@@ -4,6 +4,7 @@
 // notification.
 #include "application.h"
 #include "logcapture.h"
+#include "quickwindows.h"
 #include "settings.h"
 #include "systemtray.h"
 #include "wireguard.h"
@@ -52,15 +53,6 @@ void passTheMinimizedMessageTimer()
     QVERIFY(spy.wait(10000));
 }
 
-QWindow *windowNamed(const QString &name)
-{
-    const QWindowList windows = QGuiApplication::allWindows();
-    for (QWindow *window : windows) {
-        if (window->objectName() == name)
-            return window;
-    }
-    return nullptr;
-}
 } // namespace
 
 class TestApplication : public QObject
@@ -173,7 +165,7 @@ private slots:
     void traySettingsItemOpensTheSettingsWindow()
     {
         m_application->systemTray()->menu()->actions().at(1)->trigger();
-        QWindow *settingsWindow = windowNamed(QStringLiteral("settingsWindow"));
+        QWindow *settingsWindow = QuickWindows::named(QStringLiteral("settingsWindow"));
         QVERIFY(settingsWindow);
         QTRY_VERIFY(settingsWindow->isVisible());
         QCOMPARE(settingsWindow->size(), QSize(600, 650));

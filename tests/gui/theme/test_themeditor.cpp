@@ -4,6 +4,7 @@
 // restyle the main window at once, saving with the picked logo, loading, and
 // the failures a user is told about.
 #include "application.h"
+#include "quickwindows.h"
 #include "settings.h"
 #include "systemtray.h"
 #include "theme.h"
@@ -52,16 +53,6 @@ void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
     const QList<QQuickItem *> children = root->childItems();
     for (QQuickItem *child : children)
         collectItems(child, items);
-}
-
-QQuickWindow *windowNamed(const QString &name)
-{
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    for (QWindow *window : windows) {
-        if (window->objectName() == name)
-            return qobject_cast<QQuickWindow *>(window);
-    }
-    return nullptr;
 }
 
 // The visible top-level widget of that type, as a dialog of the windows shows it.
@@ -122,7 +113,7 @@ private slots:
         QVERIFY(m_application->initialized());
         m_main = qobject_cast<QQuickWindow *>(m_application->mainWindow());
         QVERIFY(m_main);
-        QTRY_VERIFY(m_editor = windowNamed(QStringLiteral("themeWindow")));
+        QTRY_VERIFY(m_editor = QuickWindows::named(QStringLiteral("themeWindow")));
         QTRY_VERIFY(m_main->isExposed());
         QTRY_VERIFY(m_editor->isExposed());
     }
@@ -325,7 +316,7 @@ private slots:
         selectSection("App property");
         // The server list's icons are in the window while it is open.
         QMetaObject::invokeMethod(m_main, "openServerList");
-        QObject *serverList = m_main->findChild<QObject *>(QStringLiteral("serverListWindow"));
+        QObject *serverList = QuickWindows::waitChild(m_main, QStringLiteral("serverListWindow"));
         QVERIFY(serverList);
         QTRY_VERIFY(serverList->property("opened").toBool());
         QCOMPARE(styledIcons("white"), QStringList());
