@@ -87,16 +87,23 @@ void Update::check()
             warning(QStringLiteral("Cannot start '%1': %2")
                         .arg(maintenanceToolFileName(), process->errorString()));
     });
-    process->start(path, {QStringLiteral("--checkupdates")});
 
     // A tool that hangs is ended at the limit; that is no normal exit, so nothing is reported.
-    QTimer::singleShot(m_checkTimeout, process, [this, process]() {
-        if (process->state() == QProcess::NotRunning)
-            return;
+    // The limit ends with the run: an idle client has no timer left to wake it.
+    auto *limit = new QTimer(process);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this, process]() {
         warning(QStringLiteral("'%1' did not finish within %2 ms, killed")
                     .arg(maintenanceToolFileName(), QString::number(m_checkTimeout)));
         process->kill();
     });
+    connect(process, &QProcess::stateChanged, limit, [limit](QProcess::ProcessState state) {
+        if (state == QProcess::NotRunning)
+            limit->stop();
+    });
+    process->start(path, {QStringLiteral("--checkupdates")});
+    if (process->state() != QProcess::NotRunning)
+        limit->start(m_checkTimeout);
 }
 
 bool Update::isChecking() const

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "update.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +38,12 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+// QTimer::singleShot's timers wait as children of the thread's event dispatcher.
+int pendingSingleShots()
+{
+    return QAbstractEventDispatcher::instance()->children().size();
+}
+
 } // namespace
 
 class TestUpdate : public QObject
@@ -195,9 +202,14 @@ private slots:
         update.setMaintenanceToolPath(tool);
         update.setCheckTimeout(300);
         QSignalSpy spy(&update, &Update::newVersionIsAvailable);
+        const int singleShotsBefore = pendingSingleShots();
         update.check();
         QVERIFY(update.isChecking());
         QTRY_VERIFY_WITH_TIMEOUT(!update.isChecking(), 15000);
+        // The run's time limit ends with it: an idle client has nothing left to wake it.
+        const QList<QTimer *> timers = update.findChildren<QTimer *>();
+        QVERIFY(std::none_of(timers.begin(), timers.end(), [](QTimer *timer) { return timer->isActive(); }));
+        QCOMPARE(pendingSingleShots(), singleShotsBefore);
 
         QCOMPARE(spy.count(), reports ? 1 : 0);
         if (reports)
