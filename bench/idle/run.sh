@@ -78,6 +78,10 @@ VPNLAB_HOME="$work/home-off" "$root/lab/exec" "$build/bin/vpnclient-idle" >"$wor
 client=$!
 sleep 15
 measure idle_disconnected "$client"
+# The next period: one-off timers of the start (Qt Quick's image cache lets the
+# styled controls' source images expire 30 s after they were built, in rounds
+# of 30 s) have run by now.
+measure idle_disconnected_settled "$client"
 kill "$client"; wait "$client" 2>/dev/null; client=""
 fi
 

@@ -37,9 +37,11 @@ def rows(record):
                  "<= 1.10")]
     if name.startswith("idle_"):
         what = {"idle_minimal_qml": "idle: minimal QML window (reference)",
-                "idle_disconnected": "idle: disconnected",
+                "idle_disconnected": "idle: disconnected, 15-75 s after the start",
+                "idle_disconnected_settled": "idle: disconnected, the minute after",
                 "idle_connected": "idle: connected"}.get(name, name)
-        goal = {"idle_disconnected": "0 wake-ups; RSS <= 2x", "idle_connected": "online timer and byte counts only"}
+        goal = {"idle_disconnected_settled": "0 wake-ups; RSS <= 2x",
+                "idle_connected": "online timer and byte counts only"}
         return [(what, f"{record.get('wakeups_per_min')} wake-ups/min, {record.get('cpu_ms_per_min')} ms CPU/min, "
                  f"RSS {record.get('rss_kib')} KiB", "", "", goal.get(name, "")),
                 ] + ([("", f"threads that woke: {record.get('woke')}", "", "", "")]
