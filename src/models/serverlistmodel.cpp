@@ -5,6 +5,7 @@
 #include "utils.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QPair>
 #include <QRegularExpression>
 
@@ -530,6 +531,10 @@ void ServerListModel::setBaseRowsExpanded(bool expand)
 {
     if (!expandableModel())
         return;
+    if (m_feature == AllServers) {
+        setCountriesExpanded(expand);
+        return;
+    }
     // Each country would otherwise report every row changed: at 10,000
     // servers the first search keystroke (which opens every country) would
     // send hundreds of thousands of dataChanged signals instead of one round.
@@ -541,6 +546,50 @@ void ServerListModel::setBaseRowsExpanded(bool expand)
     m_expandingAll = false;
     if (m_displayList.size() != before)
         notifyUpdateModelData();
+}
+
+void ServerListModel::setCountriesExpanded(bool expand)
+{
+    // The All list is its country rows, each followed by its servers while
+    // open. One pass from the bottom up finds each country's shown servers
+    // where they stand, and a change below a row does not move the rows still
+    // to come; the servers are grouped by country once (asking the source
+    // list per country made the first search keystroke at 10,000 servers
+    // take more than a frame).
+    QHash<QString, Servers> serversOf;
+    if (expand) {
+        for (const Server &server : qAsConst(m_sourceList))
+            serversOf[server.countryCode().toCaseFolded()].append(server);
+    }
+    QStringList changed;
+    const int before = m_displayList.size();
+    for (int row = m_displayList.size() - 1; row >= 0; --row) {
+        const Server &country = m_displayList.at(row);
+        if (!country.countryServer())
+            continue;
+        int shown = 0;
+        while (row + 1 + shown < m_displayList.size() && !m_displayList.at(row + 1 + shown).countryServer())
+            ++shown;
+        if (expand == (shown > 0))
+            continue;
+        const QString id = country.id();
+        if (expand) {
+            const Servers children = serversOf.value(country.countryCode().toCaseFolded());
+            if (children.isEmpty()) {
+                info(QStringLiteral("Can't find servers for expandable operation, list is empty for server '%1'")
+                         .arg(id));
+                continue;
+            }
+            insertRowsAt(row + 1, children);
+        } else {
+            removeRows(row + 1, shown);
+        }
+        changed.prepend(id);
+    }
+    if (m_displayList.size() != before)
+        notifyUpdateModelData();
+    for (const QString &id : qAsConst(changed))
+        emit expandableStateChanged(id, expand);
 }
 
 // ---- favorites and recent servers ----
@@ -654,10 +703,15 @@ bool ServerListModel::attrVisible(int indexOfThisDelegate, const QString &search
         return server.serviceServer() || server.containsSearchPhrase(phrase);
     if (!server.countryServer())
         return server.containsSearchPhrase(phrase);
-    // A country row stays while it or any of its shown servers matches.
-    const QString code = server.countryCode();
-    for (const Server &row : m_displayList) {
-        if (row.countryCode().compare(code, Qt::CaseInsensitive) == 0 && row.containsSearchPhrase(phrase))
+    // A country row stays while it or any of its shown servers matches: the
+    // rows right below it, up to the next country.
+    if (server.containsSearchPhrase(phrase))
+        return true;
+    for (int row = indexOfThisDelegate + 1; row < m_displayList.size(); ++row) {
+        const Server &below = m_displayList.at(row);
+        if (below.countryServer())
+            break;
+        if (below.containsSearchPhrase(phrase))
             return true;
     }
     return false;

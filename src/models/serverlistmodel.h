@@ -115,6 +115,7 @@ private:
     void notifyUpdateModelData();
     // Expands or collapses every row the list was built with.
     void setBaseRowsExpanded(bool expand);
+    void setCountriesExpanded(bool expand);
     void updateRecentServers(bool expand);
     QVariant roleData(int row, int role) const;
 
