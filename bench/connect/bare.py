@@ -17,6 +17,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 USER = "alice"
@@ -137,8 +138,23 @@ def main():
     if protocol in ("udp", "tcp"):
         connected = openvpn(os.path.join(folder, protocol + ".ovpn"), start)
     elif protocol == "stealth":
+        # OpenVPN starts once stunnel reports its configuration taken, as the
+        # client does: before that its local port may not listen yet, and
+        # OpenVPN would wait a second before it tries again.
         stunnel = subprocess.Popen(["stunnel", os.path.join(folder, "stunnel.conf")],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        output = b""
+        while b"Configuration successful" not in output and time.monotonic() - start < LIMIT:
+            chunk = os.read(stunnel.stderr.fileno(), 4096)
+            if not chunk:
+                break
+            output = output[-64:] + chunk
+        if b"Configuration successful" not in output:
+            stop(stunnel)
+            print("bare: stunnel did not start", file=sys.stderr)
+            return 1
+        # Its later output goes nowhere, and it must never block on a full pipe.
+        threading.Thread(target=lambda: stunnel.stderr.read(), daemon=True).start()
         connected = openvpn(os.path.join(folder, "stealth.ovpn"), start, stunnel)
     elif protocol == "wireguard":
         connected = wireguard(os.path.join(folder, "wireguard.conf"), start)

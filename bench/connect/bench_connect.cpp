@@ -25,10 +25,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -107,12 +109,23 @@ double clientRun(VpnCore &core, const Protocol &protocol)
               if (state == ConnectionState::Id::Connected && connectedMs < 0)
                   connectedMs = clock.nsecsElapsed() / 1e6;
           });
+    // The event loop runs until the state says the attempt is over, so the
+    // client reacts to each event at once, as under the application's own
+    // loop: QTest::qWaitFor sleeps 10 ms between its passes, and the client
+    // would pay that at every step of its dialogue with the engine.
+    const auto over = [&] { return connectedMs >= 0 || core.connectionState() == ConnectionState::Id::Error; };
+    QEventLoop loop;
+    const auto ending = QObject::connect(&core, &VpnCore::connectionStateChanged, &loop, [&] {
+        if (over())
+            loop.quit();
+    });
+    QTimer::singleShot(connectLimitMs, &loop, &QEventLoop::quit);
     core.setVpnServerIp(server, location);
     clock.start();
     core.connectToVpn();
-    (void)QTest::qWaitFor(
-        [&] { return connectedMs >= 0 || core.connectionState() == ConnectionState::Id::Error; },
-        connectLimitMs);
+    if (!over())
+        loop.exec();
+    QObject::disconnect(ending);
     QObject::disconnect(connection);
     core.disconnectFromVpn();
     if (!QTest::qWaitFor([&] { return core.vpnDisconnected(); }, 30000))
