@@ -126,6 +126,17 @@ Voulez-vous passer à la version %1 ?</translation>
     </message>
 </context>
 <context>
+    <name>KillSwitchDialog</name>
+    <message>
+        <source>Killswitch event</source>
+        <translation>Coupe-circuit déclenché</translation>
+    </message>
+    <message>
+        <source>Connection to Internet is blocked</source>
+        <translation>La connexion à Internet est bloquée</translation>
+    </message>
+</context>
+<context>
     <name>OpenVpnClient</name>
     <message>
         <source>OpenVPN server is empty!</source>
@@ -138,6 +149,14 @@ Voulez-vous passer à la version %1 ?</translation>
     <message>
         <source>Error: Wrong Username/Password</source>
         <translation>Erreur : nom d&apos;utilisateur ou mot de passe incorrect</translation>
+    </message>
+    <message>
+        <source>Stealth mode could not be started: %1</source>
+        <translation>Le mode furtif n&apos;a pas pu démarrer : %1</translation>
+    </message>
+    <message>
+        <source>The OpenVPN configuration could not be written</source>
+        <translation>La configuration OpenVPN n&apos;a pas pu être écrite</translation>
     </message>
 </context>
 <context>
@@ -367,6 +386,40 @@ Voulez-vous passer à la version %1 ?</translation>
     </message>
 </context>
 <context>
+    <name>SingleInstance</name>
+    <message>
+        <source>The folder &apos;%1&apos; for the instance lock is not a private folder of this user.</source>
+        <translation>Le dossier « %1 » du verrou d&apos;instance n&apos;est pas un dossier privé de cet utilisateur.</translation>
+    </message>
+    <message>
+        <source>Cannot take the instance lock &apos;%1&apos;.</source>
+        <translation>Impossible de prendre le verrou d&apos;instance « %1 ».</translation>
+    </message>
+</context>
+<context>
+    <name>Stunnel</name>
+    <message>
+        <source>the stunnel configuration could not be written</source>
+        <translation>la configuration de stunnel n&apos;a pas pu être écrite</translation>
+    </message>
+    <message>
+        <source>stunnel could not be started (%1)</source>
+        <translation>stunnel n&apos;a pas pu démarrer (%1)</translation>
+    </message>
+    <message>
+        <source>stunnel did not report a working configuration in time</source>
+        <translation>stunnel n&apos;a pas signalé de configuration valide à temps</translation>
+    </message>
+    <message>
+        <source>stunnel crashed</source>
+        <translation>stunnel s&apos;est arrêté brutalement</translation>
+    </message>
+    <message>
+        <source>stunnel ended with exit code %1</source>
+        <translation>stunnel s&apos;est terminé avec le code %1</translation>
+    </message>
+</context>
+<context>
     <name>SystemTray</name>
     <message>
         <source>Settings</source>
@@ -375,6 +428,139 @@ Voulez-vous passer à la version %1 ?</translation>
     <message>
         <source>Exit</source>
         <translation>Quitter</translation>
+    </message>
+</context>
+<context>
+    <name>ThemePreview</name>
+    <message>
+        <source>Section header</source>
+        <translation>En-tête de section</translation>
+    </message>
+    <message>
+        <source>Bright label</source>
+        <translation>Libellé clair</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Libellé</translation>
+    </message>
+    <message>
+        <source>Grey label</source>
+        <translation>Libellé gris</translation>
+    </message>
+    <message>
+        <source>Small grey label</source>
+        <translation>Petit libellé gris</translation>
+    </message>
+    <message>
+        <source>Button</source>
+        <translation>Bouton</translation>
+    </message>
+    <message>
+        <source>Button1</source>
+        <translation>Bouton1</translation>
+    </message>
+    <message>
+        <source>Button2</source>
+        <translation>Bouton2</translation>
+    </message>
+    <message>
+        <source>Switch</source>
+        <translation>Interrupteur</translation>
+    </message>
+    <message>
+        <source>Tab1</source>
+        <translation>Onglet1</translation>
+    </message>
+    <message>
+        <source>Tab2</source>
+        <translation>Onglet2</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Arrière-plan</translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation>Logo</translation>
+    </message>
+    <message>
+        <source>No image</source>
+        <translation>Aucune image</translation>
+    </message>
+    <message>
+        <source>Cannot show</source>
+        <translation>Affichage impossible</translation>
+    </message>
+    <message>
+        <source>Connected state</source>
+        <translation>État connecté</translation>
+    </message>
+    <message>
+        <source>Disconnected state</source>
+        <translation>État déconnecté</translation>
+    </message>
+</context>
+<context>
+    <name>ThemePropertyRow</name>
+    <message>
+        <source>Choose...</source>
+        <translation>Choisir...</translation>
+    </message>
+</context>
+<context>
+    <name>ThemeWindow</name>
+    <message>
+        <source>Loaded %1</source>
+        <translation>%1 chargé</translation>
+    </message>
+    <message>
+        <source>The theme could not be loaded.</source>
+        <translation>Le thème n&apos;a pas pu être chargé.</translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation>%1 enregistré</translation>
+    </message>
+    <message>
+        <source>The theme could not be saved.</source>
+        <translation>Le thème n&apos;a pas pu être enregistré.</translation>
+    </message>
+    <message>
+        <source>These colours are those of the windows themselves.</source>
+        <translation>Ces couleurs sont celles des fenêtres elles-mêmes.</translation>
+    </message>
+    <message>
+        <source>These settings change how the application behaves.</source>
+        <translation>Ces réglages modifient le comportement de l&apos;application.</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Charger</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Please choose a color</source>
+        <translation>Veuillez choisir une couleur</translation>
+    </message>
+    <message>
+        <source>Please choose a file</source>
+        <translation>Veuillez choisir un fichier</translation>
+    </message>
+    <message>
+        <source>Image files (*.jpg *.png)</source>
+        <translation>Fichiers image (*.jpg *.png)</translation>
+    </message>
+    <message>
+        <source>Theme files (*.ini)</source>
+        <translation>Fichiers de thème (*.ini)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Tous les fichiers (*)</translation>
     </message>
 </context>
 <context>
@@ -467,14 +653,6 @@ Voulez-vous passer à la version %1 ?</translation>
     <message>
         <source>System service is not running!</source>
         <translation>Le service système n&apos;est pas lancé !</translation>
-    </message>
-    <message>
-        <source>Killswitch event</source>
-        <translation>Coupe-circuit déclenché</translation>
-    </message>
-    <message>
-        <source>Connection to Internet is blocked</source>
-        <translation>La connexion à Internet est bloquée</translation>
     </message>
     <message>
         <source>Critical error, exiting (Click &apos;Show logs&apos; for details).</source>

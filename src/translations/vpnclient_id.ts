@@ -125,6 +125,17 @@ Do you want to update to version %1?</source>
     </message>
 </context>
 <context>
+    <name>KillSwitchDialog</name>
+    <message>
+        <source>Killswitch event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection to Internet is blocked</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>OpenVpnClient</name>
     <message>
         <source>OpenVPN server is empty!</source>
@@ -136,6 +147,14 @@ Do you want to update to version %1?</source>
     </message>
     <message>
         <source>Error: Wrong Username/Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stealth mode could not be started: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The OpenVPN configuration could not be written</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -366,6 +385,40 @@ Do you want to update to version %1?</source>
     </message>
 </context>
 <context>
+    <name>SingleInstance</name>
+    <message>
+        <source>The folder &apos;%1&apos; for the instance lock is not a private folder of this user.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot take the instance lock &apos;%1&apos;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Stunnel</name>
+    <message>
+        <source>the stunnel configuration could not be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stunnel could not be started (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stunnel did not report a working configuration in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stunnel crashed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stunnel ended with exit code %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SystemTray</name>
     <message>
         <source>Settings</source>
@@ -373,6 +426,139 @@ Do you want to update to version %1?</source>
     </message>
     <message>
         <source>Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ThemePreview</name>
+    <message>
+        <source>Section header</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bright label</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grey label</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Small grey label</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Button</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Button1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Button2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Switch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected state</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnected state</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ThemePropertyRow</name>
+    <message>
+        <source>Choose...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ThemeWindow</name>
+    <message>
+        <source>Loaded %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The theme could not be loaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The theme could not be saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These colours are those of the windows themselves.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These settings change how the application behaves.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please choose a color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please choose a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image files (*.jpg *.png)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Theme files (*.ini)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -465,14 +651,6 @@ Do you want to update to version %1?</source>
     </message>
     <message>
         <source>System service is not running!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Killswitch event</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Connection to Internet is blocked</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
