@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 const QString ip = QStringLiteral("ip");
 const QString wg = QStringLiteral("wg");
@@ -126,7 +128,9 @@ bool Tunnel::createInterface(QString &error)
             error = QStringLiteral("wireguard-go did not create the interface");
             return false;
         }
-        QThread::msleep(20);
+        // wireguard-go makes both within some tens of milliseconds; a short
+        // step keeps the wait close to that.
+        QThread::msleep(2);
     }
     m_log(QStringLiteral("Created user-space WireGuard interface %1").arg(m_name));
     return true;
@@ -253,7 +257,22 @@ void Tunnel::removeStaleRules()
     // An engine that was killed leaves its two rules behind; one engine runs per
     // network namespace, so rules at its priorities are always an earlier run's.
     // Naming the priority keeps a delete from taking any other rule of that form.
+    // One listing per family finds whether there is anything to delete, so
+    // the usual start (nothing left) runs no delete that is bound to fail.
+    const QStringList priorities {QString::number(markRulePriority) + QLatin1Char(':'),
+                                  QString::number(suppressRulePriority) + QLatin1Char(':')};
     for (const QString &family : {QStringLiteral("-4"), QStringLiteral("-6")}) {
+        const CommandRunner::Result listing
+            = m_runner->run(ip, {family, QStringLiteral("rule"), QStringLiteral("show")});
+        if (listing.ok) {
+            const QStringList lines = listing.output.split(QLatin1Char('\n'));
+            const bool ours = std::any_of(lines.cbegin(), lines.cend(), [&priorities](const QString &line) {
+                const QString trimmed = line.trimmed();
+                return trimmed.startsWith(priorities.at(0)) || trimmed.startsWith(priorities.at(1));
+            });
+            if (!ours)
+                continue;
+        }
         for (const QStringList &rule : {markRule(), suppressRule()}) {
             for (int i = 0; i < 16; ++i) {
                 if (!m_runner
