@@ -1,6 +1,8 @@
 #include "processrunner.h"
 
 #include "clientfile.h"
+#include "enginehostroutes.h"
+#include "systemcommand.h"
 #include "trustedpath.h"
 
 #include <QDeadlineTimer>
@@ -37,6 +39,8 @@ public:
     QScopedPointer<QTemporaryDir> privateDir;
     QScopedPointer<QFile> log;
     QByteArray partialLine;
+    // An OpenVPN engine's host routes, removed for it when it is killed.
+    QScopedPointer<EngineHostRoutes> hostRoutes;
 
     void signalGroup(int signal)
     {
@@ -158,6 +162,8 @@ ProcessRunner::StartStatus ProcessRunner::start(const CommandPolicy::Decision &d
     program->restoring = restoring;
     program->engine = decision.program == CommandPolicy::Program::OpenVpn
         || decision.program == CommandPolicy::Program::WireGuard;
+    if (decision.program == CommandPolicy::Program::OpenVpn)
+        program->hostRoutes.reset(new EngineHostRoutes);
     QStringList arguments = decision.arguments;
 
     if (!decision.configPath.isEmpty()) {
@@ -254,6 +260,8 @@ void ProcessRunner::onOutput(RunningProgram *program)
     // Output can be seen before Qt tells of the start; the report comes first.
     onStarted(program);
     const QByteArray data = program->readAllStandardOutput();
+    if (program->hostRoutes)
+        program->hostRoutes->read(data);
     if (program->log) {
         program->log->write(data);
         program->log->flush();
@@ -280,11 +288,33 @@ void ProcessRunner::onFinished(RunningProgram *program, int exitCode, QProcess::
     // What the program left behind in its group ends with it.
     if (program->pid > 0)
         ::kill(static_cast<pid_t>(-program->pid), SIGKILL);
+    if (exitStatus == QProcess::CrashExit && program->hostRoutes)
+        removeHostRoutes(program);
     const int code = reportedExitCode(exitCode, exitStatus);
     info(QStringLiteral("Finished %1, process %2, exit code %3")
              .arg(program->name, QString::number(program->pid), QString::number(code)));
     emit report(program->uid, finishedReport(program->pid, code, program->name));
     release(program, code);
+}
+
+void ProcessRunner::removeHostRoutes(RunningProgram *program)
+{
+    const QVector<EngineHostRoutes::Route> routes = program->hostRoutes->routes();
+    if (routes.isEmpty())
+        return;
+    const QString ip = SystemCommand::findSystemProgram(QStringLiteral("ip"));
+    if (ip.isEmpty()) {
+        qWarning().noquote() << objectName() + QStringLiteral(": No 'ip' program, the host routes of %1 stay")
+                                                   .arg(program->name);
+        return;
+    }
+    for (const EngineHostRoutes::Route &route : routes) {
+        const QStringList arguments = EngineHostRoutes::deleteArguments(route);
+        const SystemCommand::Result result = SystemCommand::run(ip, arguments);
+        info(QStringLiteral("Host route left by the ended %1 %2: %3")
+                 .arg(program->name, result.succeeded() ? QStringLiteral("removed") : QStringLiteral("already gone"),
+                      arguments.mid(3).join(QLatin1Char(' '))));
+    }
 }
 
 void ProcessRunner::release(RunningProgram *program, int exitCode)

@@ -85,6 +85,8 @@ private:
     void onErrorOccurred(RunningProgram *program, QProcess::ProcessError error);
     void onOutput(RunningProgram *program);
     // exitCode: the reported code, or -1 when the program never ran.
+    // Removes the host routes a killed OpenVPN engine could not take back.
+    void removeHostRoutes(RunningProgram *program);
     void release(RunningProgram *program, int exitCode);
     void endProgram(RunningProgram *program, bool force);
     void info(const QString &text) const;

@@ -435,14 +435,11 @@ void TestVpnCoreHardeningLab::nothingLeaksWhileProtected()
     tryTheOutside();
     const QList<Packet> packets = capture.stop();
 
-    // The killed engine could not take back the routes it had added: the
-    // Stealth server's pushed host routes via the user's gateway stay, and the
-    // next engine's "route exists" is no route of its own to remove.
+    // The killed engine could not take back the host routes it had added
+    // (the Stealth server pushes one via the user's gateway for every server
+    // address); the service removes them for it, so that the next engine adds
+    // them as its own and takes them back at the user's disconnection.
     const QStringList leftRoutes = routesAddedSince(m_networkBefore);
-    if (protocol == Settings::Stealth)
-        QEXPECT_FAIL("Stealth",
-                     "a killed OpenVPN leaves the host routes it was pushed; nothing removes them yet",
-                     Continue);
     QVERIFY2(leftRoutes.isEmpty(), qPrintable(leftRoutes.join(QLatin1Char('\n'))));
     // Gone before the next test, which expects the network as it was.
     for (const QString &route : leftRoutes)
