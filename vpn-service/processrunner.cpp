@@ -311,9 +311,12 @@ void ProcessRunner::removeHostRoutes(RunningProgram *program)
     for (const EngineHostRoutes::Route &route : routes) {
         const QStringList arguments = EngineHostRoutes::deleteArguments(route);
         const SystemCommand::Result result = SystemCommand::run(ip, arguments);
-        info(QStringLiteral("Host route left by the ended %1 %2: %3")
-                 .arg(program->name, result.succeeded() ? QStringLiteral("removed") : QStringLiteral("already gone"),
-                      arguments.mid(3).join(QLatin1Char(' '))));
+        const QString shown = arguments.mid(3).join(QLatin1Char(' '));
+        if (result.succeeded())
+            info(QStringLiteral("Host route left by the ended %1 removed: %2").arg(program->name, shown));
+        else
+            info(QStringLiteral("Host route left by the ended %1 not removed: %2 (%3)")
+                     .arg(program->name, shown, result.message()));
     }
 }
 

@@ -505,16 +505,21 @@ void ServerListModel::expandCurrentItem(const QString &serverId, bool expand)
     if (expand) {
         insertRowsAt(row + 1, children);
     } else {
-        // The shown children: the run of server rows up to the next country row or header.
-        int shown = 0;
-        while (row + 1 + shown < m_displayList.size() && !m_displayList.at(row + 1 + shown).countryServer())
-            ++shown;
-        removeRows(row + 1, shown);
+        removeRows(row + 1, shownChildren(row));
     }
     // Opening or closing every country reports the rows once, at the end.
     if (!m_expandingAll)
         notifyUpdateModelData();
     emit expandableStateChanged(serverId, expand);
+}
+
+int ServerListModel::shownChildren(int row) const
+{
+    // The run of server rows up to the next country row or header.
+    int shown = 0;
+    while (row + 1 + shown < m_displayList.size() && !m_displayList.at(row + 1 + shown).countryServer())
+        ++shown;
+    return shown;
 }
 
 void ServerListModel::expandAll()
@@ -567,9 +572,7 @@ void ServerListModel::setCountriesExpanded(bool expand)
         const Server &country = m_displayList.at(row);
         if (!country.countryServer())
             continue;
-        int shown = 0;
-        while (row + 1 + shown < m_displayList.size() && !m_displayList.at(row + 1 + shown).countryServer())
-            ++shown;
+        const int shown = shownChildren(row);
         if (expand == (shown > 0))
             continue;
         const QString id = country.id();
@@ -707,11 +710,9 @@ bool ServerListModel::attrVisible(int indexOfThisDelegate, const QString &search
     // rows right below it, up to the next country.
     if (server.containsSearchPhrase(phrase))
         return true;
-    for (int row = indexOfThisDelegate + 1; row < m_displayList.size(); ++row) {
-        const Server &below = m_displayList.at(row);
-        if (below.countryServer())
-            break;
-        if (below.containsSearchPhrase(phrase))
+    const int last = indexOfThisDelegate + shownChildren(indexOfThisDelegate);
+    for (int row = indexOfThisDelegate + 1; row <= last; ++row) {
+        if (m_displayList.at(row).containsSearchPhrase(phrase))
             return true;
     }
     return false;

@@ -116,6 +116,8 @@ private:
     // Expands or collapses every row the list was built with.
     void setBaseRowsExpanded(bool expand);
     void setCountriesExpanded(bool expand);
+    // How many server rows are shown right below the country row or header at row.
+    int shownChildren(int row) const;
     void updateRecentServers(bool expand);
     QVariant roleData(int row, int role) const;
 

@@ -4,7 +4,6 @@
 // start; the settings window, the server list and the kill switch notice are
 // built in the background after it, so a test waits for them.
 
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QtTest>
@@ -25,13 +24,8 @@ inline QQuickWindow *named(const QString &name)
 // Waits (up to 10 s) until found() gives an object, and returns it, or none.
 template<typename Find> inline auto waitFor(Find found) -> decltype(found())
 {
-    QDeadlineTimer deadline(10000);
-    auto object = found();
-    while (!object && !deadline.hasExpired()) {
-        QTest::qWait(20);
-        object = found();
-    }
-    return object;
+    decltype(found()) object = nullptr;
+    return QTest::qWaitFor([&] { return (object = found()) != nullptr; }, 10000) ? object : nullptr;
 }
 
 // The window with that object name once it is built, or none.
